@@ -1,0 +1,1 @@
+// libkestrion.so is the engine library linked whole; its exports come from there.

@@ -1,0 +1,17 @@
+#include "engine/core/result_string.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/core/errors.h"
+
+char* copyResultString(std::string_view text, std::string_view failureMessage) {
+    char* buffer = static_cast<char*>(std::malloc(text.size() + 1));
+    if (buffer == nullptr) {
+        setLastError(failureMessage);
+        return nullptr;
+    }
+    if (!text.empty()) std::memcpy(buffer, text.data(), text.size());
+    buffer[text.size()] = '\0';
+    return buffer;
+}

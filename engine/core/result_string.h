@@ -1,0 +1,9 @@
+// JSON results leave the engine as malloc'd copies that the host frees with
+// zent_free_string.
+#pragma once
+
+#include <string_view>
+
+// A malloc'd copy of text with a terminating NUL; null when allocation fails,
+// after setting failureMessage as the last error.
+char* copyResultString(std::string_view text, std::string_view failureMessage);

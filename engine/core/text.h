@@ -1,0 +1,13 @@
+// Text conversion at the engine's boundary: UTF-8 outside, UTF-16 inside.
+// Ill-formed input is never an error; each bad sequence or lone surrogate
+// becomes U+FFFD, so any bytes a host passes give some text.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+std::u16string utf8ToWide(std::string_view text);
+std::string wideToUtf8(std::u16string_view text);
+
+// Appends the UTF-8 form of text to out (the JSON writers build into one buffer).
+void appendUtf8(std::string& out, std::u16string_view text);

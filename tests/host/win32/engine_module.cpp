@@ -1,0 +1,59 @@
+#include <windows.h>
+
+#include <string>
+
+#include "tests/host/engine_api.h"
+
+namespace {
+
+// Fills the import address table of a module loaded without import
+// resolution (Wine maps an EXE loaded with LoadLibrary but binds nothing).
+// On Windows the table is already bound and this rewrites the same values.
+bool bindImports(HMODULE module) {
+    auto* base = reinterpret_cast<unsigned char*>(module);
+    auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
+    auto* nt = reinterpret_cast<IMAGE_NT_HEADERS64*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& directory = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    if (directory.VirtualAddress == 0) return true;
+    for (auto* import = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + directory.VirtualAddress); import->Name != 0;
+         ++import) {
+        HMODULE library = LoadLibraryA(reinterpret_cast<const char*>(base + import->Name));
+        if (library == nullptr) return false;
+        auto* names = reinterpret_cast<IMAGE_THUNK_DATA64*>(
+            base + (import->OriginalFirstThunk ? import->OriginalFirstThunk : import->FirstThunk));
+        auto* slots = reinterpret_cast<IMAGE_THUNK_DATA64*>(base + import->FirstThunk);
+        for (; names->u1.AddressOfData != 0; ++names, ++slots) {
+            FARPROC target = nullptr;
+            if (IMAGE_SNAP_BY_ORDINAL64(names->u1.Ordinal)) {
+                target = GetProcAddress(library, MAKEINTRESOURCEA(IMAGE_ORDINAL64(names->u1.Ordinal)));
+            } else {
+                auto* byName = reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+                target = GetProcAddress(library, reinterpret_cast<const char*>(byName->Name));
+            }
+            if (target == nullptr) return false;
+            DWORD old = 0;
+            VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE, &old);
+            slots->u1.Function = reinterpret_cast<ULONGLONG>(target);
+            VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, old, &old);
+        }
+    }
+    return true;
+}
+
+HMODULE loadProduct() {
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring path(self);
+    path.resize(path.find_last_of(L"\\/") + 1);
+    path += L"kestrion.exe";
+    HMODULE module = LoadLibraryW(path.c_str());
+    if (module != nullptr && !bindImports(module)) return nullptr;
+    return module;
+}
+
+}  // namespace
+
+void* engineExport(const char* name) {
+    static HMODULE module = loadProduct();
+    return module == nullptr ? nullptr : reinterpret_cast<void*>(GetProcAddress(module, name));
+}

@@ -1,0 +1,154 @@
+#include "engine/index/installed_index.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/core/engine_state.h"
+#include "engine/index/categories.h"
+#include "tests/support/temp_tree.h"
+
+namespace {
+
+FileRecord record(uint64_t reference, std::u16string path, bool isDirectory = false) {
+    FileRecord r;
+    r.fileReference = reference;
+    r.path = std::move(path);
+    r.isDirectory = isDirectory;
+    return r;
+}
+
+InstalledIndex withRecords(std::vector<FileRecord> records) {
+    InstalledIndex index;
+    installRecords(index, std::move(records));
+    return index;
+}
+
+std::vector<std::u16string> paths(const InstalledIndex& index) {
+    std::vector<std::u16string> out;
+    for (const auto& r : index.records) out.push_back(r.path);
+    return out;
+}
+
+TEST(InstalledIndex, InstallReplacesEverythingAndAdvancesRevision) {
+    const uint64_t before = engineState().indexRevision.load();
+    FileIndex built;
+    built.records = {record(1, u"C:\\a", true), record(2, u"C:\\a\\b.txt")};
+    built.directories[1] = {5, u"a", true};
+    built.directories[2] = {1, u"b.txt", false};
+    built.rootReference = 5;
+    built.rootPath = u"C:\\";
+    InstalledIndex index;
+    installIndex(index, std::move(built));
+    EXPECT_EQ(engineState().indexRevision.load(), before + 1);
+    EXPECT_EQ(index.records.size(), 2u);
+    EXPECT_EQ(index.directories.size(), 1u);  // files pruned from the folder map
+    EXPECT_EQ(index.positions.at(2), 1u);
+    EXPECT_EQ(index.rootReference, 5u);
+
+    installRecords(index, {});
+    EXPECT_EQ(engineState().indexRevision.load(), before + 2);
+    EXPECT_TRUE(index.records.empty());
+    EXPECT_TRUE(index.directories.empty());
+    EXPECT_TRUE(index.positions.empty());
+    EXPECT_TRUE(index.rootPath.empty());
+}
+
+TEST(InstalledIndex, LaterDuplicateReferenceWinsThePosition) {
+    InstalledIndex index = withRecords({record(7, u"C:\\x"), record(7, u"D:\\x")});
+    EXPECT_EQ(index.positions.at(7), 1u);
+}
+
+TEST(InstalledIndex, RemoveRecordSwapsWithLast) {
+    InstalledIndex index = withRecords({record(1, u"C:\\a"), record(2, u"C:\\b"), record(3, u"C:\\c")});
+    removeRecord(index, 1);
+    EXPECT_EQ(paths(index), (std::vector<std::u16string>{u"C:\\c", u"C:\\b"}));
+    EXPECT_EQ(index.positions.at(3), 0u);
+    EXPECT_EQ(index.positions.count(1), 0u);
+
+    removeRecord(index, 2);  // the last record: only shrinks
+    EXPECT_EQ(paths(index), (std::vector<std::u16string>{u"C:\\c"}));
+    removeRecord(index, 42);  // unknown: nothing changes
+    EXPECT_EQ(paths(index), (std::vector<std::u16string>{u"C:\\c"}));
+    EXPECT_EQ(index.positions.size(), 1u);
+}
+
+TEST(InstalledIndex, RemoveRecordsUnderKeepsSiblingsWithLongerNames) {
+    InstalledIndex index = withRecords({record(1, u"C:\\data", true), record(2, u"C:\\DATA\\x.txt"),
+                                        record(3, u"C:\\data2"), record(4, u"C:\\data2\\y.txt"),
+                                        record(5, u"C:\\other")});
+    removeRecordsUnder(index, u"c:\\Data");
+    EXPECT_EQ(paths(index), (std::vector<std::u16string>{u"C:\\data2", u"C:\\data2\\y.txt", u"C:\\other"}));
+    EXPECT_EQ(index.positions.at(5), 2u);
+    removeRecordsUnder(index, u"");
+    EXPECT_EQ(index.records.size(), 3u);
+}
+
+TEST(InstalledIndex, RenamePathPrefixRewritesTheSubtree) {
+    InstalledIndex index = withRecords({record(1, u"C:\\old", true), record(2, u"C:\\old\\a.txt"),
+                                        record(3, u"C:\\older\\b.txt")});
+    index.records[1].size = 99;
+    renamePathPrefix(index, u"C:\\old", u"C:\\new", 1, 77);
+    EXPECT_EQ(paths(index), (std::vector<std::u16string>{u"C:\\new", u"C:\\new\\a.txt", u"C:\\older\\b.txt"}));
+    EXPECT_EQ(index.records[0].parentReference, 77u);
+    EXPECT_EQ(index.records[1].parentReference, 0u);
+    EXPECT_EQ(index.records[1].size, 99u);
+
+    // A change of letter case alone leaves the stored paths as they were.
+    renamePathPrefix(index, u"C:\\new", u"C:\\NEW", 1, 5);
+    EXPECT_EQ(index.records[0].path, u"C:\\new");
+    EXPECT_EQ(index.records[0].parentReference, 77u);
+}
+
+TEST(InstalledIndex, ForgetSubtreeRemovesDescendantFolders) {
+    InstalledIndex index;
+    index.directories[1] = {5, u"a", true};
+    index.directories[2] = {1, u"b", true};
+    index.directories[3] = {2, u"c", true};
+    index.directories[4] = {5, u"sibling", true};
+    forgetSubtree(index, 1);
+    EXPECT_EQ(index.directories.size(), 1u);
+    EXPECT_EQ(index.directories.count(4), 1u);
+    forgetSubtree(index, 0);
+    EXPECT_EQ(index.directories.size(), 1u);
+}
+
+TEST(InstalledIndex, UpsertReadsAttributesOrStoresZeros) {
+    TempTree tree;
+    tree.writeFile("Report.PDF", "12345");
+    InstalledIndex index;
+    upsertRecord(index, 9, 1, tree.enginePath("Report.PDF"), false);
+    ASSERT_EQ(index.records.size(), 1u);
+    EXPECT_EQ(index.records[0].extension, u"pdf");
+    EXPECT_EQ(index.records[0].category, categoryOther);
+    EXPECT_EQ(index.records[0].size, 5u);
+    EXPECT_GT(index.records[0].modifiedUnix, 1600000000);
+    EXPECT_EQ(index.records[0].changedUnix, index.records[0].modifiedUnix);
+
+    // Same reference: replaced in place; a vanished path keeps its record with zeros.
+    upsertRecord(index, 9, 1, tree.enginePath("gone.mp4"), false);
+    ASSERT_EQ(index.records.size(), 1u);
+    EXPECT_EQ(index.records[0].category, categoryVideo);
+    EXPECT_EQ(index.records[0].size, 0u);
+    EXPECT_EQ(index.records[0].createdUnix, 0);
+    EXPECT_EQ(index.records[0].modifiedUnix, 0);
+
+    upsertRecord(index, 10, 1, tree.enginePath("backup.old"), true);
+    ASSERT_EQ(index.records.size(), 2u);
+    EXPECT_EQ(index.records[1].extension, u"");
+    EXPECT_EQ(index.records[1].category, categoryFolder);
+    EXPECT_EQ(index.positions.at(10), 1u);
+}
+
+TEST(InstalledIndex, SnapshotCopiesRecordsAndAddsTheRequest) {
+    InstalledIndex index = withRecords({record(1, u"C:\\a")});
+    index.rootPath = u"C:\\";
+    FileIndex snapshot = snapshotForCache(index, 11, 22, true, true, false, u"C");
+    EXPECT_EQ(snapshot.records.size(), 1u);
+    EXPECT_EQ(index.records.size(), 1u);
+    EXPECT_EQ(snapshot.journalId, 11u);
+    EXPECT_EQ(snapshot.nextUsn, 22);
+    EXPECT_TRUE(snapshot.liveCapable);
+    EXPECT_EQ(snapshot.driveLetter, u"C");
+    EXPECT_EQ(snapshot.rootPath, u"C:\\");
+}
+
+}  // namespace
