@@ -1,24 +1,36 @@
 # The two commands: `make run` and `make test`. Each first installs what is
-# missing (scripts/bootstrap), then configures and builds both targets.
-.PHONY: all bootstrap build build-linux build-windows test run clean
+# missing (scripts/bootstrap), then configures and builds what it needs.
+.PHONY: all bootstrap build build-linux build-windows build-asan build-tsan test test-tsan run clean
 
 all: build
 
 bootstrap:
 	@scripts/bootstrap
 
-build-linux: bootstrap
-	@[ -f build/linux/build.ninja ] || cmake --preset linux
+build/%/build.ninja: | bootstrap
+	cmake --preset $*
+
+build-linux: bootstrap build/linux/build.ninja
 	cmake --build --preset linux
 
-build-windows: bootstrap
-	@[ -f build/windows/build.ninja ] || cmake --preset windows
+build-windows: bootstrap build/windows/build.ninja
 	cmake --build --preset windows
+
+build-asan: bootstrap build/linux-asan/build.ninja
+	cmake --build --preset linux-asan
+
+build-tsan: bootstrap build/linux-tsan/build.ninja
+	cmake --build --preset linux-tsan
 
 build: build-linux build-windows
 
-test: build
-	@scripts/run-tests
+# Native suite under ASan+UBSan, Windows suite under Wine.
+test: build build-asan
+	@scripts/run-tests linux-asan
+
+# Native suite under ThreadSanitizer.
+test-tsan: build-tsan
+	ctest --preset linux-tsan -j 2
 
 run: build-linux
 	@./build/linux/kestrion
