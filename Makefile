@@ -1,6 +1,6 @@
 # The two commands: `make run` and `make test`. Each first installs what is
 # missing (scripts/bootstrap), then configures and builds what it needs.
-.PHONY: all bootstrap build build-linux build-windows build-asan build-tsan test test-tsan run clean
+.PHONY: all bootstrap build build-linux build-windows build-asan build-tsan build-fuzz test test-tsan fuzz run clean
 
 all: build
 
@@ -31,6 +31,13 @@ test: build build-asan
 # Native suite under ThreadSanitizer.
 test-tsan: build-tsan
 	ctest --preset linux-tsan -j 2
+
+build-fuzz: bootstrap build/fuzz/build.ninja
+	cmake --build --preset fuzz
+
+# Each fuzz target for FUZZ_SECONDS (default 60) from fuzz/corpus.
+fuzz: build-fuzz
+	@scripts/run-fuzz $(or $(FUZZ_SECONDS),60)
 
 run: build-linux
 	@./build/linux/kestrion
