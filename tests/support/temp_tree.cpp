@@ -40,9 +40,11 @@ TempTree::TempTree(char16_t letter) : root_(uniqueFolder()), letter_(letter) {
     hadDrives_ = drives != nullptr;
     previousDrives_ = drives ? drives : "";
     // Keep C mapped (the default) and add this letter; later pairs win.
-    std::string value = hadDrives_ && !previousDrives_.empty() ? previousDrives_ + ";" : std::string("C=/;");
+    std::string value = hadDrives_ && !previousDrives_.empty() ? previousDrives_ : std::string("C=/");
+    value += ';';
     value += static_cast<char>(letter);
-    value += "=" + root_.string();
+    value += '=';
+    value += root_.string();
     setDrives(value, true);
 #endif
 }

@@ -1,0 +1,53 @@
+// The rows of the result list: made from the engine's answer, given the
+// window's own category (by extension), and filtered by the category toggles
+// and the scope folder without asking the engine again.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/window/search_json_reader.h"
+
+// The window's category toggles; not the engine's category codes.
+enum ViewCategory : uint8_t {
+    viewVideo = 0,
+    viewAudio = 1,
+    viewCompressed = 2,
+    viewDocument = 3,
+    viewExecutable = 4,
+    viewFolder = 5,
+    viewImage = 6,
+};
+constexpr size_t viewCategoryCount = 7;
+using CategorySelection = std::array<bool, viewCategoryCount>;
+
+struct ResultRow {
+    std::u16string name;
+    std::u16string extensionText;  // "<DIR>" for folders
+    std::u16string folderText;     // the path before its last backslash
+    std::u16string fullPath;
+    std::u16string sizeText;  // "-" for folders; filled later for files
+    std::u16string createdText;
+    std::u16string modifiedText;
+    std::u16string changedText;
+    bool isDirectory = false;
+    bool detailsLoaded = false;
+    bool detailsRequested = false;
+    ViewCategory category = viewDocument;
+};
+
+// Folders are Folder; files by extension; unlisted or missing extensions are Document.
+ViewCategory viewCategoryOf(bool isDirectory, std::u16string_view extension);
+
+ResultRow toResultRow(const ParsedRow& parsed);
+
+// True when path is the scope folder or lies below it, ignoring case. A drive
+// root scope (C:\) admits everything on that drive.
+bool isInScope(std::u16string_view path, std::u16string_view scopeFolder);
+
+// Rows that pass the scope and the selected categories (none selected: all pass), in order.
+std::vector<ResultRow> projectRows(const std::vector<ResultRow>& rows, std::u16string_view scopeFolder,
+                                   const CategorySelection& categorySelected);
