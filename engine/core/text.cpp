@@ -22,7 +22,12 @@ bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
 std::u16string utf8ToWide(std::string_view text) {
     std::u16string out;
-    out.reserve(text.size());
+    appendWide(out, text);
+    return out;
+}
+
+void appendWide(std::u16string& out, std::string_view text) {
+    out.reserve(out.size() + text.size());
     const auto* s = reinterpret_cast<const unsigned char*>(text.data());
     const size_t n = text.size();
     size_t i = 0;
@@ -78,7 +83,6 @@ std::u16string utf8ToWide(std::string_view text) {
         appendUnit(out, cp);
         i = j;
     }
-    return out;
 }
 
 void appendUtf8(std::string& out, std::u16string_view text) {

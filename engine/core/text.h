@@ -7,6 +7,9 @@
 #include <string_view>
 
 std::u16string utf8ToWide(std::string_view text);
+
+// Appends the UTF-16 form of text to out (listings decode names into one buffer).
+void appendWide(std::u16string& out, std::string_view text);
 std::string wideToUtf8(std::u16string_view text);
 
 // Appends the UTF-8 form of text to out (the JSON writers build into one buffer).

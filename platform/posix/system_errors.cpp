@@ -63,6 +63,7 @@ std::u16string systemErrorMessage(uint32_t code) {
         case 145: text = "The directory is not empty."; break;
         case 183: text = "Cannot create a file when that file already exists."; break;
         case 206: text = "The filename or extension is too long."; break;
+        case 267: text = "The directory name is invalid."; break;
         case 1117: text = "The request could not be performed because of an I/O device error."; break;
         case 1178: text = "The volume change journal is being deleted."; break;
         case 1179: text = "The volume change journal is not active."; break;

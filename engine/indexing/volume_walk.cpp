@@ -1,0 +1,94 @@
+#include "engine/indexing/volume_walk.h"
+
+#include <utility>
+#include <vector>
+
+#include "engine/core/engine_state.h"
+#include "engine/core/errors.h"
+#include "engine/index/categories.h"
+#include "engine/index/path_text.h"
+#include "platform/files.h"
+#include "platform/folder_listing.h"
+#include "platform/system_errors.h"
+
+namespace {
+
+// Windows' code for a path that is not a folder; a root that exists as a file
+// leaves no failure code of its own.
+constexpr uint32_t notAFolderCode = 267;
+
+bool endsWithSeparator(std::u16string_view path) { return !path.empty() && path.back() == u'\\'; }
+
+}  // namespace
+
+bool indexVolumeWalk(char16_t driveLetter, FileIndex& index, bool includeDirectories, uint64_t generation,
+                     bool& cancelled, std::string& errorText) {
+    const std::u16string root{driveLetter, u':', u'\\'};
+    return indexFolderWalk(root, index, includeDirectories, generation, cancelled, errorText);
+}
+
+bool indexFolderWalk(std::u16string_view rootPath, FileIndex& index, bool includeDirectories, uint64_t generation,
+                     bool& cancelled, std::string& errorText) {
+    index = FileIndex{};
+    cancelled = false;
+
+    FileAttributes rootAttributes;
+    const bool readable = readFileAttributes(rootPath, rootAttributes);
+    if (!readable || !rootAttributes.isDirectory) {
+        const uint32_t code = readable ? notAFolderCode : lastSystemError();
+        errorText = platformFailureMessage("Fallback indexing failed because drive root is not accessible.", code);
+        return false;
+    }
+
+    EngineState& state = engineState();
+    const auto moved = [&] { return generation != 0 && generation != state.indexGeneration.load(); };
+
+    std::vector<FileRecord> records;
+    records.reserve(240000);
+    std::vector<std::u16string> folders;
+    folders.reserve(8192);
+    folders.emplace_back(rootPath);
+
+    FolderListing listing;
+    std::u16string path;  // folder, separator, entry name: rebuilt per entry in one buffer
+    FolderEntry entry;
+    while (!folders.empty()) {
+        if (moved()) {
+            cancelled = true;
+            return false;
+        }
+        const std::u16string folder = std::move(folders.back());
+        folders.pop_back();
+        // A folder that cannot be listed (access denied, gone) is left out silently.
+        if (!listing.open(folder)) continue;
+
+        path = folder;
+        if (!endsWithSeparator(path)) path += u'\\';
+        const size_t prefix = path.size();
+        while (listing.next(entry)) {
+            if (moved()) {
+                listing.close();
+                cancelled = true;
+                return false;
+            }
+            if (entry.name == u"." || entry.name == u"..") continue;
+            path.resize(prefix);
+            path += entry.name;
+            if (entry.isDirectory && !entry.isReparsePoint) folders.push_back(path);
+            if (entry.isDirectory && !includeDirectories) continue;
+
+            FileRecord& record = records.emplace_back();
+            record.fileReference = records.size();
+            record.path = path;
+            record.extension = extensionOf(entry.name);
+            record.isDirectory = entry.isDirectory;
+            record.category = classifyExtension(entry.isDirectory, record.extension);
+            if (records.size() % 4096 == 0) state.indexedFileCount.store(static_cast<int64_t>(records.size()));
+        }
+        listing.close();
+    }
+
+    index.records = std::move(records);
+    index.rootPath = rootPath;
+    return true;
+}

@@ -1,0 +1,32 @@
+// The directory walk: indexes a drive by listing its folders when its volume
+// cannot be opened for the MFT. The result has sequence numbers for file
+// references, no directory map and no journal data, so it cannot be kept
+// current by live updates.
+//
+// Records come in discovery order: the entries of one folder in listing
+// order, folders taken last-in first-out from an explicit stack (the last
+// subfolder found is walked first). Reparse points (junctions, links, and on
+// POSIX mounts of virtual file systems) are recorded but never entered, so
+// link loops cannot make the walk endless.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/index/file_record.h"
+
+// Walks the root of driveLetter ("X:\") into index, discarding what index
+// held. includeDirectories false: folders are walked but get no record.
+// generation: the job's indexGeneration value, 0 for a walk never cancelled;
+// when indexGeneration moves away from it the walk sets cancelled and returns
+// false with index emptied. errorText (UTF-8) is set only when the root cannot
+// be read as a folder. Progress goes to engineState().indexedFileCount every
+// 4096 records. Same signature as the MFT indexer, so callers use either.
+bool indexVolumeWalk(char16_t driveLetter, FileIndex& index, bool includeDirectories, uint64_t generation,
+                     bool& cancelled, std::string& errorText);
+
+// The same walk from any Windows-form folder; rootPath becomes the index's
+// rootPath.
+bool indexFolderWalk(std::u16string_view rootPath, FileIndex& index, bool includeDirectories, uint64_t generation,
+                     bool& cancelled, std::string& errorText);

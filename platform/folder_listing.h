@@ -1,0 +1,45 @@
+// Folder listing through the platform: the entries of one folder with the
+// two attributes a walk needs, and no per-entry attribute query where the
+// system's listing already tells the type.
+//
+// Windows lists with FindFirstFileExW (basic information, large fetch).
+// POSIX reads getdents64 with d_type and stats only entries of unknown type
+// and symbolic links; it reports symbolic links as reparse points (a link to
+// a folder as a folder, as Windows reports a directory link) and does not
+// list mounts of virtual file systems (proc, sysfs, devtmpfs, ...), whose
+// contents are not files.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+struct FolderEntry {
+    // Valid until the next call on the listing that filled it.
+    std::u16string_view name;
+    bool isDirectory = false;
+    bool isReparsePoint = false;
+};
+
+// One listing at a time; reusable for folder after folder, so its buffers are
+// allocated once per walk.
+class FolderListing {
+public:
+    FolderListing();
+    ~FolderListing();
+    FolderListing(const FolderListing&) = delete;
+    FolderListing& operator=(const FolderListing&) = delete;
+
+    // Starts listing a Windows-form folder path, closing any previous one.
+    // False (lastSystemError set) when it cannot be listed.
+    bool open(std::u16string_view folder);
+    // The next entry, "." and ".." included where the system gives them;
+    // false at the end or when reading stops with an error.
+    bool next(FolderEntry& entry);
+    void close();
+
+    struct State;
+
+private:
+    std::unique_ptr<State> state_;
+};

@@ -1,0 +1,43 @@
+#include "platform/folder_listing.h"
+
+#include <windows.h>
+
+#include "platform/native_path.h"
+
+struct FolderListing::State {
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    WIN32_FIND_DATAW data{};
+    bool pending = false;  // FindFirstFileExW has already filled data
+};
+
+FolderListing::FolderListing() : state_(std::make_unique<State>()) {}
+FolderListing::~FolderListing() { close(); }
+
+bool FolderListing::open(std::u16string_view folder) {
+    close();
+    NativePath pattern = toNativePath(folder);
+    if (pattern.empty() || pattern.back() != L'\\') pattern += L'\\';
+    pattern += L'*';
+    // Basic information skips short names; large fetch asks for bigger batches.
+    state_->handle = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &state_->data, FindExSearchNameMatch, nullptr,
+                                      FIND_FIRST_EX_LARGE_FETCH);
+    state_->pending = state_->handle != INVALID_HANDLE_VALUE;
+    return state_->pending;
+}
+
+bool FolderListing::next(FolderEntry& entry) {
+    State& s = *state_;
+    if (s.handle == INVALID_HANDLE_VALUE) return false;
+    if (!s.pending && !FindNextFileW(s.handle, &s.data)) return false;
+    s.pending = false;
+    entry.name = std::u16string_view(reinterpret_cast<const char16_t*>(s.data.cFileName));
+    entry.isDirectory = (s.data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    entry.isReparsePoint = (s.data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    return true;
+}
+
+void FolderListing::close() {
+    if (state_->handle != INVALID_HANDLE_VALUE) FindClose(state_->handle);
+    state_->handle = INVALID_HANDLE_VALUE;
+    state_->pending = false;
+}
