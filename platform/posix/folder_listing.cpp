@@ -59,7 +59,7 @@ constexpr size_t bufferSize = 64 * 1024;
 struct FolderListing::State {
     int fd = -1;
     std::vector<dev_t> virtualDevices = virtualMountDevices();
-    std::unique_ptr<char[]> buffer = std::make_unique<char[]>(bufferSize);
+    std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(bufferSize);
     size_t filled = 0;
     size_t offset = 0;
     std::u16string name;

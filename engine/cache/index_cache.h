@@ -1,0 +1,35 @@
+// The index cache file: a built index with the request it answers and the
+// journal position captured before the build, so that a restart needs no
+// scan and live updates can catch up from that position.
+//
+// Format (little-endian, unaligned, no padding; a text is a 64-bit count of
+// UTF-16 code units, then the units):
+//   header   "KSTN", version 4 (u32), flags (u32: 1 includeDirectories,
+//            2 allDrives, 4 liveCapable), driveLetter (text), rootReference
+//            (u64), rootPath (text), journalId (u64), nextUsn (i64),
+//            recordCount (u64)
+//   record   fileReference, parentReference (u64), path, extension (text),
+//            isDirectory, category (u8), size (u64), created, modified,
+//            changed (i64 Unix seconds)
+//   then     directoryCount (u64) and per entry fileReference,
+//            parentReference (u64), name (text), isDirectory (u8)
+//
+// Neither function ever sets an error text: a missing, cut or foreign file
+// only means the caller indexes again.
+#pragma once
+
+#include <optional>
+
+#include "engine/index/file_record.h"
+
+// Writes snapshot to the file named by its own driveLetter,
+// includeDirectories and allDrives, creating the folders. False when a
+// folder, the file or any write fails; a partly written file is left to fail
+// validation on the next load.
+bool saveIndexCache(const FileIndex& snapshot);
+
+// Reads the file of this request. nullopt when it is missing, cut short,
+// over a count limit, of another magic or version, or written for another
+// request; the file is never changed. A directory reference stored twice
+// keeps its first entry.
+std::optional<FileIndex> loadIndexCache(char16_t driveLetter, bool includeDirectories, bool allDrives);
