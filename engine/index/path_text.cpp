@@ -1,9 +1,11 @@
 #include "engine/index/path_text.h"
 
 std::u16string_view fileNameOf(std::u16string_view path) {
-    const size_t separator = path.find_last_of(u"\\/");
-    if (separator == std::u16string_view::npos) return path;
-    return path.substr(separator + 1);
+    // A plain backward scan: searches call this for every record, and
+    // find_last_of with a set costs several times more per unit.
+    size_t start = path.size();
+    while (start > 0 && path[start - 1] != u'\\' && path[start - 1] != u'/') --start;
+    return path.substr(start);
 }
 
 std::u16string extensionOf(std::u16string_view name) {

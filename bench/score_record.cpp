@@ -1,0 +1,55 @@
+// Cost of scoreRecord per record for each kind of ranked term, over synthetic
+// records shaped like a Windows drive.
+#include <benchmark/benchmark.h>
+
+#include "engine/search/name_matching.h"
+#include "engine/search/prefetch.h"
+#include "engine/search/query_parser.h"
+#include "tests/support/synthetic_index.h"
+
+namespace {
+
+const std::vector<FileRecord>& records() {
+    static const auto* built = new std::vector<FileRecord>(syntheticRecords(1000000));
+    return *built;
+}
+
+void scoreAll(benchmark::State& state, const char16_t* query) {
+    const std::vector<FileRecord>& all = records();
+    const SearchQuery parsed = parseQuery(query);
+    const CompiledRegexPtr expression = parsed.hasRegex ? compileRegex(parsed.regexTerm) : nullptr;
+    size_t matches = 0;
+    for (auto _ : state) {
+        matches = 0;
+        for (size_t i = 0; i < all.size(); ++i) {
+            prefetchAhead(all, i);
+            if (scoreRecord(all[i], parsed, expression.get()) >= 0) ++matches;
+        }
+        benchmark::DoNotOptimize(matches);
+    }
+    state.counters["matches"] = static_cast<double>(matches);
+    state.counters["ns/record"] = benchmark::Counter(static_cast<double>(all.size()) * state.iterations() / 1e9,
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(scoreAll, name_term, u"invoice")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(scoreAll, two_words, u"report summary")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(scoreAll, wildcard, u"*.pdf")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(scoreAll, fuzzy, u"fuzzy:reprot")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(scoreAll, regex, u"regex:^img_\\d+\\.jpg$")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(scoreAll, path_term, u"users\\alice")->Unit(benchmark::kMillisecond);
+
+// The floor: one read of every path, the memory traffic any scan pays.
+static void touchPaths(benchmark::State& state) {
+    const std::vector<FileRecord>& all = records();
+    for (auto _ : state) {
+        unsigned sum = 0;
+        for (const FileRecord& record : all) sum += record.path.back();
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(touchPaths)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

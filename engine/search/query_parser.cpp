@@ -1,0 +1,183 @@
+#include "engine/search/query_parser.h"
+
+#include <array>
+#include <optional>
+
+#include "engine/search/query_text.h"
+
+namespace {
+
+enum class TermKind { Content, Name, Path, Regex, Fuzzy, Extensions };
+
+struct QueryPrefix {
+    std::u16string_view text;
+    TermKind kind;
+    ContentEncoding encoding;
+};
+
+// No prefix is the start of another, so the order never changes the outcome;
+// the longer content prefixes still come first to keep that obvious.
+constexpr std::array<QueryPrefix, 11> queryPrefixes{{
+    {u"utf16becontent:", TermKind::Content, ContentEncoding::Utf16Be},
+    {u"utf16content:", TermKind::Content, ContentEncoding::Utf16Le},
+    {u"utf8content:", TermKind::Content, ContentEncoding::Utf8},
+    {u"ansicontent:", TermKind::Content, ContentEncoding::Ansi},
+    {u"content:", TermKind::Content, ContentEncoding::Auto},
+    {u"name:", TermKind::Name, ContentEncoding::Auto},
+    {u"path:", TermKind::Path, ContentEncoding::Auto},
+    {u"regex:", TermKind::Regex, ContentEncoding::Auto},
+    {u"re:", TermKind::Regex, ContentEncoding::Auto},
+    {u"fuzzy:", TermKind::Fuzzy, ContentEncoding::Auto},
+    {u"ext:", TermKind::Extensions, ContentEncoding::Auto},
+}};
+
+constexpr std::array<std::u16string_view, 4> folderKeywords{u"folder", u"folders", u"dir", u"directory"};
+
+bool hasWildcard(std::u16string_view text) { return text.find_first_of(u"*?") != std::u16string_view::npos; }
+
+void setNameTerm(SearchQuery& query, std::u16string_view value) {
+    query.nameTerm = asciiLower(value);
+    query.hasName = !query.nameTerm.empty();
+    query.nameHasWildcard = hasWildcard(value);
+}
+
+void setPathTerm(SearchQuery& query, std::u16string_view value) {
+    query.pathTerm = asciiLower(value);
+    query.hasPath = !query.pathTerm.empty();
+    query.pathHasWildcard = hasWildcard(value);
+}
+
+std::vector<std::u16string> splitWords(std::u16string_view text) {
+    std::vector<std::u16string> words;
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && isQuerySpace(text[i])) ++i;
+        const size_t start = i;
+        while (i < text.size() && !isQuerySpace(text[i])) ++i;
+        if (i > start) words.emplace_back(text.substr(start, i - start));
+    }
+    return words;
+}
+
+struct TermValue {
+    std::u16string_view text;
+    size_t end;  // position just after the term
+};
+
+TermValue readTermValue(std::u16string_view query, size_t start) {
+    size_t i = start;
+    while (i < query.size() && isQuerySpace(query[i])) ++i;
+    if (i == query.size()) return {{}, i};
+    if (query[i] == u'"') {
+        const size_t close = query.find(u'"', i + 1);
+        if (close == std::u16string_view::npos) return {query.substr(i + 1), query.size()};
+        return {query.substr(i + 1, close - i - 1), close + 1};
+    }
+    size_t end = i;
+    while (end < query.size() && !isQuerySpace(query[end])) ++end;
+    return {query.substr(i, end - i), end};
+}
+
+// Reads a prefixed term at position i and applies it; the position after the
+// term, or nothing when no term starts there.
+std::optional<size_t> readPrefixedTerm(std::u16string_view query, std::u16string_view lowered, size_t i,
+                                       SearchQuery& parsed) {
+    if (i > 0 && !isQuerySpace(query[i - 1])) return std::nullopt;
+    const QueryPrefix* prefix = nullptr;
+    for (const QueryPrefix& row : queryPrefixes) {
+        if (lowered.substr(i, row.text.size()) == row.text) {
+            prefix = &row;
+            break;
+        }
+    }
+    if (prefix == nullptr) return std::nullopt;
+    const TermValue read = readTermValue(query, i + prefix->text.size());
+    const std::u16string_view value = trimQuerySpace(read.text);
+    if (value.empty()) return std::nullopt;
+
+    switch (prefix->kind) {
+        case TermKind::Content:
+            parsed.contentTerm = asciiLower(value);
+            parsed.contentEncoding = prefix->encoding;
+            parsed.hasContent = true;
+            break;
+        case TermKind::Name: setNameTerm(parsed, value); break;
+        case TermKind::Path: setPathTerm(parsed, value); break;
+        case TermKind::Regex:
+            parsed.regexTerm.assign(value);
+            parsed.hasRegex = true;
+            break;
+        case TermKind::Fuzzy:
+            parsed.fuzzyTerm = asciiLower(value);
+            parsed.hasFuzzy = true;
+            break;
+        case TermKind::Extensions: parseExtensionList(value, parsed.extensions); break;
+    }
+    return read.end;
+}
+
+// Runs of white space become one blank; none at the ends.
+std::u16string collapseSpace(std::u16string_view text) {
+    std::u16string out;
+    out.reserve(text.size());
+    bool pendingBlank = false;
+    for (const char16_t unit : text) {
+        if (isQuerySpace(unit)) {
+            pendingBlank = !out.empty();
+            continue;
+        }
+        if (pendingBlank) out.push_back(u' ');
+        pendingBlank = false;
+        out.push_back(unit);
+    }
+    return out;
+}
+
+}  // namespace
+
+SearchQuery parseQuery(std::u16string_view query) {
+    SearchQuery parsed;
+    const std::u16string lowered = asciiLower(query);
+    std::u16string rest;
+    size_t i = 0;
+    while (i < query.size()) {
+        if (const auto next = readPrefixedTerm(query, lowered, i, parsed)) {
+            i = *next;
+        } else {
+            rest.push_back(query[i]);
+            ++i;
+        }
+    }
+
+    const std::u16string freeText = collapseSpace(rest);
+    if (!freeText.empty()) {
+        const bool hasSeparator = freeText.find_first_of(u"\\/:") != std::u16string::npos;
+        // Free text never replaces an explicit name: or path: term.
+        if (!parsed.hasName && !hasSeparator && !parsed.hasPath) setNameTerm(parsed, freeText);
+        else if (!parsed.hasPath) setPathTerm(parsed, freeText);
+    }
+
+    if (parsed.hasPath && !parsed.pathHasWildcard) parsed.pathWords = splitWords(parsed.pathTerm);
+    if (parsed.hasName && !parsed.nameHasWildcard) parsed.nameWords = splitWords(parsed.nameTerm);
+    return parsed;
+}
+
+void parseExtensionList(std::u16string_view text, ExtensionSet& set) {
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(u';', start);
+        if (end == std::u16string_view::npos) end = text.size();
+        std::u16string piece = asciiLower(trimQuerySpace(text.substr(start, end - start)));
+        const size_t firstNonDot = piece.find_first_not_of(u'.');
+        piece.erase(0, firstNonDot == std::u16string::npos ? piece.size() : firstNonDot);
+        if (!piece.empty()) set.insert(std::move(piece));
+        start = end + 1;
+    }
+}
+
+bool containsFolderKeyword(const ExtensionSet& set) {
+    for (const std::u16string_view keyword : folderKeywords) {
+        if (set.contains(std::u16string(keyword))) return true;
+    }
+    return false;
+}

@@ -1,0 +1,145 @@
+#include "engine/search/name_matching.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/core/text.h"
+#include "engine/search/query_parser.h"
+
+namespace {
+
+int32_t score(const char* query, const char* path, bool isDirectory = false) {
+    const SearchQuery parsed = parseQuery(utf8ToWide(query));
+    CompiledRegexPtr expression;
+    if (parsed.hasRegex) expression = compileRegex(parsed.regexTerm);
+    FileRecord record;
+    record.path = utf8ToWide(path);
+    record.isDirectory = isDirectory;
+    return scoreRecord(record, parsed, expression.get());
+}
+
+struct ScoreCase {
+    const char* query;
+    const char* path;
+    bool isDirectory;
+    int32_t expected;  // negative: not a result
+};
+
+TEST(ScoreRecord, RanksToTheUnit) {
+    const ScoreCase cases[] = {
+        {"report", "C:\\docs\\report", false, 2290},
+        {"report", "C:\\docs\\report.pdf", false, 1704},
+        {"report", "C:\\docs\\my report notes.pdf", false, 1412},
+        {"report", "C:\\docs\\myreport.pdf", false, 1279},
+        {"report", "C:\\docs\\report.pdf", true, 1689},  // folders lose 15 without an expression
+        {"annual report", "C:\\docs\\report_annual_2024.xlsx", false, 1017},
+        {"annual report", "C:\\docs\\annual_2024.xlsx", false, -1},  // every word is required
+        {"*.txt", "C:\\docs\\notes.txt", false, 819},
+        {"*.txt", "C:\\docs\\notes.txt.bak", false, -1},
+        {"fuzzy:reprot", "C:\\x\\report.docx", false, 339},
+        {"regex:x\\\\rep", "C:\\x\\report.docx", true, 264},
+        {"regex:^img_\\d+$", "C:\\photos\\IMG_0042", false, 479},
+        {"regex:^img_\\d+$", "C:\\photos\\IMG_0042.jpg", false, -1},
+        {"users\\bob", "C:\\Users\\bob\\docs\\budget.xlsx", false, 843},
+        {"name:budget c:\\users", "C:\\Users\\bob\\docs\\budget.xlsx", false, 2663},
+        {"name:budget c:\\users", "D:\\Users\\bob\\docs\\budget.xlsx", false, -1},
+        {"Ä", "C:\\äpfel.txt", false, 1604},  // non-ASCII letters match across case here
+        {"Ä*", "C:\\äpfel.txt", false, -1},   // but not in a wildcard
+        {"report", "C:\\", true, -1},         // a drive root has an empty name
+        {"*", "C:\\", true, 805},
+        {"ext:pdf content:x", "C:\\a.pdf", true, 0},  // nothing to rank
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(std::max(score(c.query, c.path, c.isDirectory), -1), c.expected)
+            << c.query << " on " << c.path;
+    }
+}
+
+TEST(ScoreRecord, FuzzyDistanceDecidesAndTheWorstFindsReject) {
+    // 15 units, so up to 4 edits are allowed; only path tokens come close.
+    EXPECT_EQ(score("fuzzy:abcdefghijklmno", "C:\\abcdefghijklxyz\\n.txt"), 89);  // distance 3: 90 - 1
+    EXPECT_LT(score("fuzzy:abcdefghijklmno", "C:\\abcdefghijkwxyz\\n.txt"), 0);  // distance 4 in the path: -20
+    EXPECT_EQ(score("fuzzy:abcdefghijklmno", "C:\\p\\abcdefghijkwxyz.txt"), 117);  // distance 4 in the name
+    EXPECT_EQ(score("fuzzy:c:\\x\\report", "C:\\x\\report"), 420);  // a term with a separator compares the whole path
+    EXPECT_LT(score("fuzzy:zzzz", "C:\\x\\report.docx"), 0);
+}
+
+TEST(NameMatching, WildcardMatchCoversTheWholeText) {
+    struct Case {
+        std::u16string_view text, pattern;
+        bool matches;
+    } const cases[] = {
+        {u"notes.txt", u"*.txt", true},  {u"notes.txt.bak", u"*.txt", false}, {u"abc", u"a?c", true},
+        {u"ABC", u"a?c", true},          {u"abbc", u"a?c", false},            {u"foo.txt", u"foo*", true},
+        {u"", u"*", true},               {u"", u"", true},                    {u"a", u"", false},
+        {u"äpfel", u"Ä*", false},        {u"aXbXc", u"*x*x*", true},          {u"abc", u"*b", false},
+        {u"mississippi", u"*sip*", true}, {u"ab", u"a**b", true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(wildcardMatch(c.text, c.pattern), c.matches)
+            << wideToUtf8(c.text) << " ~ " << wideToUtf8(c.pattern);
+    }
+}
+
+TEST(NameMatching, FindIgnoreCaseUsesTheSimpleUpperCaseMapping) {
+    EXPECT_EQ(findIgnoreCase(u"Äpfel", u"ä"), 0u);
+    EXPECT_EQ(findIgnoreCase(u"ΣΟΦΙΑ.txt", u"σοφ"), 0u);
+    EXPECT_EQ(findIgnoreCase(u"xxABx", u"ab"), 2u);
+    EXPECT_EQ(findIgnoreCase(u"abc", u""), 0u);
+    EXPECT_EQ(findIgnoreCase(u"ab", u"abc"), std::u16string_view::npos);
+    EXPECT_EQ(findIgnoreCase(u"aab", u"ab"), 1u);
+}
+
+TEST(NameMatching, BoundedEditDistanceGivesUpPastTheLimit) {
+    EXPECT_EQ(boundedEditDistance(u"kitten", u"sitting", 3), 3u);
+    EXPECT_GT(boundedEditDistance(u"kitten", u"sitting", 2), 2u);
+    EXPECT_EQ(boundedEditDistance(u"REPORT", u"report", 0), 0u);  // ASCII letters fold
+    EXPECT_GT(boundedEditDistance(u"Ä", u"ä", 0), 0u);           // others do not
+    EXPECT_EQ(boundedEditDistance(u"", u"abc", 3), 3u);
+    EXPECT_EQ(boundedEditDistance(u"abcd", u"", 3), 4u);
+    EXPECT_EQ(boundedEditDistance(u"a", u"abcdef", 2), 3u);  // length difference alone
+    EXPECT_EQ(boundedEditDistance(u"reprot", u"report", 2), 2u);
+}
+
+TEST(NameMatching, TokensSplitAtSeparatorsAndWhiteSpace) {
+    const auto tokens = splitTokens(u"C:\\my report-notes (v2)\t{x}.pdf");
+    const std::vector<std::u16string_view> expected{u"C:", u"my", u"report", u"notes", u"v2", u"x", u"pdf"};
+    EXPECT_EQ(tokens, expected);
+    EXPECT_TRUE(splitTokens(u"._- ").empty());
+}
+
+TEST(Regex, InvalidPatternsDoNotCompile) {
+    EXPECT_EQ(compileRegex(u"(abc"), nullptr);
+    EXPECT_EQ(compileRegex(u"[z-a]"), nullptr);
+    EXPECT_EQ(compileRegex(u"a{2,1}"), nullptr);
+    EXPECT_NE(compileRegex(u"^img_\\d+$"), nullptr);
+}
+
+TEST(Regex, MatchesTheEcmaScriptSyntaxUsersType) {
+    struct Case {
+        std::u16string_view pattern, text;
+        bool matches;
+    } const cases[] = {
+        {u"^img_\\d+$", u"IMG_0042", true},
+        {u"^img_\\d+$", u"IMG_00x2", false},
+        {u"\\D", u"123", false},
+        {u"^\\w+\\.txt$", u"notes_2.TXT", true},
+        {u"\\bnote\\b", u"my note.txt", true},
+        {u"\\bnote\\b", u"notebook", false},
+        {u"^[^.]+$", u"README", true},
+        {u"^[^.]+$", u"a.txt", false},
+        {u"\\.(jpe?g|png)$", u"x.JPEG", true},
+        {u"\\.(jpe?g|png)$", u"x.gif", false},
+        {u"^a.*?b", u"aXbYb", true},
+        {u"report(?=\\.pdf)", u"report.pdf", true},
+        {u"report(?=\\.pdf)", u"report.doc", false},
+        {u"report(?!\\.pdf)", u"report.doc", true},
+        {u"\\u0041bc", u"xabc", true},
+    };
+    for (const auto& c : cases) {
+        const CompiledRegexPtr expression = compileRegex(c.pattern);
+        ASSERT_NE(expression, nullptr) << wideToUtf8(c.pattern);
+        EXPECT_EQ(regexSearch(c.text, *expression), c.matches) << wideToUtf8(c.pattern) << " on " << wideToUtf8(c.text);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,13 @@
+// Deterministic synthetic records shaped like a Windows drive, for benchmarks:
+// folders 2 to 12 deep, names from a realistic vocabulary (camera images,
+// office documents, program files, source trees), a realistic extension mix
+// and about 10% folders. The same seed always gives the same records.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "engine/index/file_record.h"
+
+std::vector<FileRecord> syntheticRecords(size_t count, uint64_t seed = 1, char16_t driveLetter = u'C');
