@@ -1,0 +1,76 @@
+// The duplicate finder's exports: one scan at a time on the caller's thread,
+// a cancel and a progress report that any other thread may call.
+#include <new>
+#include <system_error>
+
+#include "engine/core/engine_state.h"
+#include "engine/core/errors.h"
+#include "engine/core/result_string.h"
+#include "engine/duplicates/duplicate_json.h"
+#include "engine/duplicates/find_duplicates.h"
+#include "include/kestrion.h"
+
+extern "C" {
+
+KESTRION_API char* zent_find_duplicates_json(uint64_t minSizeBytes, uint32_t maxGroups, uint32_t maxFilesPerGroup) {
+    if (!engineState().indexReady.load()) {
+        setLastError("Index is not ready yet. Wait for indexing to finish.");
+        return nullptr;
+    }
+    DuplicateScan& scan = duplicateScan();
+    if (scan.running.exchange(true)) {
+        setLastError("Duplicate scan is already running.");
+        return nullptr;
+    }
+    scan.cancelRequested = false;
+    scan.scannedFiles = 0;
+    scan.totalFiles = 0;
+    scan.groupsFound = 0;
+
+    std::vector<DuplicateGroup> groups;
+    const char* failure = nullptr;
+    try {
+        groups = findDuplicates(clampDuplicateLimits(minSizeBytes, maxGroups, maxFilesPerGroup));
+    } catch (const std::system_error&) {
+        failure = "Duplicate scan failed: a worker thread could not be started.";
+    } catch (const std::bad_alloc&) {
+        failure = "Duplicate scan failed: not enough memory.";
+    } catch (...) {
+        failure = "Duplicate scan failed.";
+    }
+    const bool cancelled = scan.cancelRequested.load();
+    scan.running = false;
+    if (failure != nullptr || cancelled) {
+        scan.cancelRequested = false;
+        setLastError(failure != nullptr ? failure : "Duplicate scan cancelled.");
+        return nullptr;
+    }
+
+    char* result = nullptr;
+    try {
+        result = copyResultString(writeDuplicateGroupsJson(groups), "Failed to allocate duplicate results buffer.");
+    } catch (const std::bad_alloc&) {
+        setLastError("Failed to allocate duplicate results buffer.");
+    }
+    scan.cancelRequested = false;
+    return result;
+}
+
+KESTRION_API bool zent_cancel_duplicate_scan(void) {
+    DuplicateScan& scan = duplicateScan();
+    if (!scan.running.load()) return false;
+    scan.cancelRequested = true;
+    return true;
+}
+
+KESTRION_API char* zent_duplicate_scan_status_json(void) {
+    try {
+        return copyResultString(writeDuplicateStatusJson(readDuplicateStatus(duplicateScan())),
+                                "Failed to allocate duplicate status buffer.");
+    } catch (const std::bad_alloc&) {
+        setLastError("Failed to allocate duplicate status buffer.");
+        return nullptr;
+    }
+}
+
+}  // extern "C"

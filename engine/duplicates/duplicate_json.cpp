@@ -1,0 +1,94 @@
+#include "engine/duplicates/duplicate_json.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "engine/core/json_escape.h"
+
+namespace {
+
+template <typename Number>
+void appendNumber(std::string& out, Number value) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, end);
+}
+
+// to_chars ignores the locale: the decimal separator is always a point.
+void appendPercent(std::string& out, double value) {
+    char digits[32];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 2).ptr;
+    out.append(digits, end);
+}
+
+void appendFile(std::string& out, const DuplicateFile& file) {
+    out += "{\"name\":";
+    appendJsonString(out, file.name);
+    out += ",\"path\":";
+    appendJsonString(out, file.path);
+    out += ",\"size\":";
+    appendNumber(out, file.size);
+    out += ",\"createdUnix\":";
+    appendNumber(out, file.createdUnix);
+    out += ",\"modifiedUnix\":";
+    appendNumber(out, file.modifiedUnix);
+    out += '}';
+}
+
+}  // namespace
+
+DuplicateStatus readDuplicateStatus(const DuplicateScan& scan) {
+    DuplicateStatus status;
+    status.running = scan.running.load();
+    status.cancelRequested = scan.cancelRequested.load();
+    status.scannedFiles = scan.scannedFiles.load();
+    status.totalFiles = scan.totalFiles.load();
+    status.groupsFound = scan.groupsFound.load();
+    return status;
+}
+
+std::string writeDuplicateGroupsJson(const std::vector<DuplicateGroup>& groups) {
+    std::string out;
+    out += '[';
+    for (size_t g = 0; g < groups.size(); ++g) {
+        const DuplicateGroup& group = groups[g];
+        if (g != 0) out += ',';
+        out += "{\"groupId\":\"";
+        appendEscapedJson(out, group.groupId);
+        out += "\",\"size\":";
+        appendNumber(out, group.size);
+        out += ",\"totalBytes\":";
+        appendNumber(out, group.totalBytes);
+        out += ",\"fileCount\":";
+        appendNumber(out, group.fileCount);
+        out += ",\"files\":[";
+        for (size_t f = 0; f < group.files.size(); ++f) {
+            if (f != 0) out += ',';
+            appendFile(out, group.files[f]);
+        }
+        out += "]}";
+    }
+    out += ']';
+    return out;
+}
+
+std::string writeDuplicateStatusJson(const DuplicateStatus& status) {
+    double percent = 0;
+    if (status.totalFiles != 0) {
+        percent = std::min(100.0, static_cast<double>(status.scannedFiles) * 100.0 / static_cast<double>(status.totalFiles));
+    }
+    std::string out = "{\"running\":";
+    out += status.running ? "true" : "false";
+    out += ",\"cancelRequested\":";
+    out += status.cancelRequested ? "true" : "false";
+    out += ",\"scannedFiles\":";
+    appendNumber(out, status.scannedFiles);
+    out += ",\"totalFiles\":";
+    appendNumber(out, status.totalFiles);
+    out += ",\"groupsFound\":";
+    appendNumber(out, status.groupsFound);
+    out += ",\"progressPercent\":";
+    appendPercent(out, percent);
+    out += '}';
+    return out;
+}
