@@ -1,0 +1,46 @@
+// Parsing and scoring arbitrary query lines against arbitrary names: no
+// crash and no hang.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "engine/core/text.h"
+#include "engine/index/categories.h"
+#include "engine/index/path_text.h"
+#include "engine/search/name_matching.h"
+#include "engine/search/query_parser.h"
+#include "engine/search/regex.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // First line: the query; the rest: a path to score against it.
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const size_t newline = bytes.find('\n');
+    const std::u16string query = utf8ToWide(bytes.substr(0, newline));
+    std::u16string path = newline == std::string_view::npos ? u"C:\\Users\\bob\\report.pdf"
+                                                            : utf8ToWide(bytes.substr(newline + 1));
+
+    const SearchQuery parsed = parseQuery(query);
+    ExtensionSet extensions = parsed.extensions;
+    parseExtensionList(query, extensions);
+
+    FileRecord record;
+    record.path = path;
+    record.extension = extensionOf(fileNameOf(path));
+    record.category = classifyExtension(false, record.extension);
+    CompiledRegexPtr expression;
+    if (parsed.hasRegex) {
+        expression = compileRegex(parsed.regexTerm);
+        if (!expression) return 0;
+    }
+    scoreRecord(record, parsed, expression.get());
+    record.isDirectory = true;
+    scoreRecord(record, parsed, expression.get());
+
+    const std::u16string_view name = fileNameOf(path);
+    wildcardMatch(name, query);
+    findIgnoreCase(path, query);
+    splitTokens(path);
+    boundedEditDistance(name, query, 3);
+    return 0;
+}
