@@ -94,7 +94,7 @@ bool CacheReader::refill() {
     return !failed_;
 }
 
-bool CacheReader::get(void* bytes, size_t size) {
+bool CacheReader::getAcrossBuffers(void* bytes, size_t size) {
     auto* to = static_cast<char*>(bytes);
     while (size > 0) {
         if (!refill()) return false;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -50,7 +51,16 @@ public:
     bool text(std::u16string& value, uint64_t limit);
 
 private:
-    bool get(void* bytes, size_t size);
+    // Most fields lie wholly inside the buffer; only the rest take the slow path.
+    bool get(void* bytes, size_t size) {
+        if (filled_ - position_ >= size) {
+            std::memcpy(bytes, buffer_.get() + position_, size);
+            position_ += size;
+            return true;
+        }
+        return getAcrossBuffers(bytes, size);
+    }
+    bool getAcrossBuffers(void* bytes, size_t size);
     // Makes at least one byte available; false at the end of the file.
     bool refill();
 
