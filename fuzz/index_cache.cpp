@@ -1,6 +1,6 @@
 // Loading the index cache from arbitrary files: never a crash, never an
 // allocation sized by an unchecked count, and whatever loads is for the
-// request that was asked.
+// request that was asked, and writes back to a file that loads the same.
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -35,6 +35,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (index) {
         if (!index->includeDirectories || index->allDrives) std::abort();
         if (index->records.size() > size) std::abort();  // each record takes bytes of the file
+        if (!saveIndexCache(*index)) std::abort();
+        const auto again = loadIndexCache(u'C', true, false);
+        if (!again || again->records.size() != index->records.size() ||
+            again->directories.size() != index->directories.size()) {
+            std::abort();
+        }
     }
     return 0;
 }
