@@ -14,3 +14,9 @@ std::u16string formatSize(uint64_t bytes) {
     else std::snprintf(text, sizeof text, "%llu B", static_cast<unsigned long long>(bytes));
     return utf8ToWide(text);
 }
+
+std::u16string formatLocalTime(const LocalTime& t) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u", t.year, t.month, t.day, t.hour, t.minute);
+    return utf8ToWide(text);
+}

@@ -1,0 +1,42 @@
+// The status line's text, the rights errors that start the consent flow, and
+// whether a change of the engine's state re-runs the visible search.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct StatusInputs {
+    std::u16string_view engineError;
+    bool searching = false;
+    bool sleeping = false;
+    bool indexing = false;
+    bool ready = false;
+    int64_t recordCount = 0;
+    size_t matches = 0;
+};
+
+// The first that applies: an index error, "Searching...", "Sleeping...",
+// indexing progress, the match count, "Waiting for index...".
+std::u16string statusText(const StatusInputs& inputs);
+
+// The error names missing rights: "administrator", "access denied" or
+// "unable to open volume", in any letter case.
+bool namesMissingRights(std::u16string_view engineError);
+
+// At least one character that is not white space.
+bool hasNonBlank(std::u16string_view text);
+
+struct IndexStateInputs {
+    bool forceRefresh = false;
+    bool engineReady = false;
+    bool wasReady = false;
+    uint64_t engineRevision = 0;
+    uint64_t lastRefreshedRevision = 0;
+    bool queryHasNonBlank = false;
+};
+
+// A forced refresh always runs; otherwise a ready index re-runs a non-blank
+// query when it has just become ready or its revision moved.
+bool refreshOnIndexState(const IndexStateInputs& inputs);

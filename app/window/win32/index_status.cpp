@@ -1,0 +1,290 @@
+// The window's side of the index: load or build it, poll the engine, decide
+// on refreshes, write the status line, the scope and its label, and sleep.
+#include <windows.h>
+#include <shlobj.h>
+
+#include <algorithm>
+
+#include "app/main/win32/app_state.h"
+#include "app/main/win32/wide_text.h"
+#include "app/window/index_status_rules.h"
+#include "app/window/win32/search_window.h"
+#include "engine/core/text.h"
+#include "include/kestrion.h"
+
+namespace {
+
+// A relaunch that keeps failing (a declined system prompt) is tried once per
+// indexing start, so the poll does not show its failure twice a second.
+constexpr int maxRelaunchAttempts = 1;
+
+std::string engineDrive(const SearchWindow& w) {
+    const std::u16string drive = w.scopeFolder.empty() ? std::u16string(u"C") : w.scopeFolder.substr(0, 1);
+    return wideToUtf8(drive);
+}
+
+std::u16string lastEngineError() {
+    const char* text = zent_last_error();
+    return text ? utf8ToWide(text) : std::u16string();
+}
+
+void hidePathPopup(SearchWindow& w) {
+    if (w.pathPopup) ShowWindow(w.pathPopup, SW_HIDE);
+}
+
+void showPathPopup(SearchWindow& w) {
+    if (!w.scopeLabel || w.scopeLabelText.empty()) {
+        hidePathPopup(w);
+        return;
+    }
+    if (!w.pathPopup) {
+        w.pathPopup = CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW | WS_EX_TOPMOST, L"Static", L"",
+                                      WS_POPUP | WS_BORDER | SS_NOPREFIX, 0, 0, 0, 0, nullptr, nullptr,
+                                      reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(w.scopeLabel, GWLP_HINSTANCE)),
+                                      nullptr);
+        if (!w.pathPopup) return;
+        if (w.mainFont) SendMessageW(w.pathPopup, WM_SETFONT, reinterpret_cast<WPARAM>(w.mainFont), TRUE);
+    }
+    SetWindowTextW(w.pathPopup, wide(w.scopeLabelText));
+    RECT label{};
+    GetWindowRect(w.scopeLabel, &label);
+    int textWidth = 0, textHeight = 0;
+    if (HDC dc = GetDC(w.pathPopup)) {
+        HGDIOBJ previous = w.mainFont ? SelectObject(dc, w.mainFont) : nullptr;
+        RECT measure{0, 0, scaled(w, 480), 0};
+        DrawTextW(dc, wide(w.scopeLabelText), -1, &measure, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+        textWidth = measure.right - measure.left;
+        textHeight = measure.bottom - measure.top;
+        if (previous) SelectObject(dc, previous);
+        ReleaseDC(w.pathPopup, dc);
+    }
+    const int width = std::max(scaled(w, 160), textWidth + 2 * scaled(w, 8));
+    const int height = std::max(scaled(w, 24), textHeight + 2 * scaled(w, 6));
+    RECT work{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    int x = label.left;
+    if (x + width > work.right) x = std::max(static_cast<int>(work.left), static_cast<int>(work.right) - width);
+    int y = label.bottom + scaled(w, 4);
+    if (y + height > work.bottom) {
+        y = std::max(static_cast<int>(work.top), static_cast<int>(label.top) - height - scaled(w, 4));
+    }
+    SetWindowPos(w.pathPopup, HWND_TOPMOST, x, y, width, height, SWP_SHOWWINDOW | SWP_NOACTIVATE);
+}
+
+}  // namespace
+
+void postIndexState(SearchWindow& w) {
+    if (w.window && IsWindow(w.window)) PostMessageW(w.window, WM_INDEX_STATE, 0, 0);
+}
+
+void readEngineState(SearchWindow& w) {
+    w.engineIndexing.exchange(zent_is_indexing());
+    w.engineReady.exchange(zent_is_index_ready());
+    w.engineRecordCount = zent_indexed_file_count();
+    w.engineRevision = zent_index_revision();
+    w.engineError = lastEngineError();
+}
+
+void loadIndex(SearchWindow& w) {
+    if (!w.window || w.engineIndexing) return;
+    const bool loaded = zent_load_cached_index(engineDrive(w).c_str(), true, w.scopeFolder.empty());
+    readEngineState(w);
+    w.wasReady = w.engineReady;
+    w.forceRefresh = false;
+    if (loaded) postIndexState(w);
+    else startIndexing(w, false);
+}
+
+void startIndexing(SearchWindow& w, bool keepRows) {
+    if (!keepRows) {
+        w.rows.clear();
+        resetSearchCache(w);
+    }
+    w.engineIndexing.exchange(true);
+    w.engineReady.exchange(false);
+    w.wasReady = false;
+    w.forceRefresh = true;
+    w.engineRecordCount = 0;
+    if (!keepRows) w.engineRevision = 0;
+    w.engineError.clear();
+    w.relaunchAttempts = 0;
+    if (!zent_start_indexing(engineDrive(w).c_str(), true, w.scopeFolder.empty())) {
+        w.engineIndexing.exchange(false);
+        w.engineReady.exchange(zent_is_index_ready());
+        w.engineRecordCount = zent_indexed_file_count();
+        w.engineError = lastEngineError();
+    }
+    postIndexState(w);
+}
+
+void pollIndex(SearchWindow& w) {
+    readEngineState(w);
+    if (!w.engineIndexing && !w.engineReady && namesMissingRights(w.engineError) && !isElevated() &&
+        w.relaunchAttempts < maxRelaunchAttempts) {
+        const ElevationOutcome outcome = ensureElevation(w.window);
+        if (outcome == ElevationOutcome::RelaunchStarted) return;  // the window is gone
+        if (outcome == ElevationOutcome::RelaunchFailed) ++w.relaunchAttempts;
+    }
+    postIndexState(w);
+}
+
+void onIndexState(SearchWindow& w) {
+    IndexStateInputs inputs;
+    inputs.forceRefresh = w.forceRefresh;
+    inputs.engineReady = w.engineReady;
+    inputs.wasReady = w.wasReady;
+    inputs.engineRevision = w.engineRevision;
+    inputs.lastRefreshedRevision = w.lastRefreshedRevision;
+    inputs.queryHasNonBlank = hasNonBlank(windowText(w.searchBox));
+    const bool refresh = refreshOnIndexState(inputs);
+    w.wasReady = w.engineReady;
+    if (w.engineRevision != 0) w.lastRefreshedRevision = w.engineRevision;
+    w.forceRefresh = false;
+    if (refresh) RefreshResults(w);
+    else updateStatus(w, w.rows.size());
+}
+
+void updateStatus(SearchWindow& w, size_t matches) {
+    if (!w.statusLabel) return;
+    StatusInputs inputs;
+    inputs.engineError = w.engineError;
+    inputs.searching = w.searching;
+    inputs.sleeping = w.sleeping;
+    inputs.indexing = w.engineIndexing;
+    inputs.ready = w.engineReady;
+    inputs.recordCount = w.engineRecordCount;
+    inputs.matches = matches;
+    const std::u16string text = statusText(inputs);
+    if (text != w.lastStatusText) {
+        w.lastStatusText = text;
+        SetWindowTextW(w.statusLabel, wide(text));
+        if (w.window) layoutFooter(w);
+    }
+    updateReindexButton(w);
+}
+
+void updateReindexButton(SearchWindow& w) {
+    if (!w.reindexButton) return;
+    const bool enable = !w.engineIndexing;
+    if ((IsWindowEnabled(w.reindexButton) != FALSE) != enable) {
+        EnableWindow(w.reindexButton, enable);
+        InvalidateRect(w.reindexButton, nullptr, TRUE);
+    }
+}
+
+void sleepIndex(SearchWindow& w) {
+    if (w.sleeping || (w.window && IsWindowVisible(w.window))) return;
+    if (w.engineIndexing) {
+        // Never unload an index that is being built; look again in a minute.
+        KillTimer(w.window, TIMER_SLEEP);
+        SetTimer(w.window, TIMER_SLEEP, sleepAfterMs, nullptr);
+        return;
+    }
+    KillTimer(w.window, TIMER_SLEEP);
+    zent_cancel_search();
+    ++w.resultGeneration;
+    w.detailsPending.store(false);
+    w.searching = false;
+    w.rows.clear();
+    resetSearchCache(w);
+    if (w.resultList) {
+        RefreshTiming timing;
+        fillResultList(w, timing);
+    }
+    zent_unload_index();
+    readEngineState(w);
+    w.wasReady = false;
+    w.forceRefresh = false;
+    w.sleeping = true;
+    updateStatus(w, 0);
+}
+
+void wakeIndex(SearchWindow& w) {
+    if (!w.sleeping) return;
+    w.sleeping = false;
+    loadIndex(w);
+    if (hasNonBlank(windowText(w.searchBox))) RefreshResults(w);
+    else updateStatus(w, w.rows.size());
+}
+
+void refreshScopeLabel(SearchWindow& w) {
+    if (!w.scopeLabel) return;
+    HWND parent = GetParent(w.scopeLabel);
+    RECT area{};
+    GetWindowRect(w.scopeLabel, &area);
+    if (parent) {
+        MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&area), 2);
+        InvalidateRect(parent, &area, TRUE);
+    }
+    SetWindowTextW(w.scopeLabel, wide(w.scopeFolder));
+    if (w.scopeLabelText != w.scopeFolder) hidePathPopup(w);
+    w.scopeLabelText = w.scopeFolder;
+    if (parent) {
+        RedrawWindow(parent, &area, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    } else {
+        InvalidateRect(w.scopeLabel, nullptr, TRUE);
+        UpdateWindow(w.scopeLabel);
+    }
+}
+
+void chooseWholeComputer(SearchWindow& w) {
+    w.scopeFolder.clear();
+    refreshScopeLabel(w);
+    startIndexing(w, false);
+}
+
+void chooseFolder(SearchWindow& w) {
+    keepPopupOpen(w);
+    BROWSEINFOW browse{};
+    browse.hwndOwner = w.window;
+    browse.lpszTitle = L"Choose a folder for Kestrion";
+    browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_EDITBOX | BIF_NEWDIALOGSTYLE;
+    PIDLIST_ABSOLUTE item = SHBrowseForFolderW(&browse);
+    if (!item) return;
+    wchar_t path[MAX_PATH] = {};
+    const bool got = SHGetPathFromIDListW(item, path) != FALSE;
+    CoTaskMemFree(item);
+    if (!got || path[0] == L'\0') return;
+    w.scopeFolder = fromWide(path);
+    refreshScopeLabel(w);
+    startIndexing(w, false);
+}
+
+void rebuildIndex(SearchWindow& w) {
+    if (!w.engineIndexing) startIndexing(w, true);
+}
+
+void destroyPathPopup(SearchWindow& w) {
+    if (w.pathPopup) DestroyWindow(w.pathPopup);
+    w.pathPopup = nullptr;
+}
+
+LRESULT CALLBACK scopeLabelProc(HWND label, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+    SearchWindow& w = searchWindow();
+    if (message == WM_MOUSEMOVE) {
+        RECT client{};
+        GetClientRect(label, &client);
+        bool show = false;
+        if (!w.scopeLabelText.empty() && client.right > 0) {
+            if (HDC dc = GetDC(label)) {
+                HGDIOBJ previous = w.mainFont ? SelectObject(dc, w.mainFont) : nullptr;
+                SIZE size{};
+                const bool measured = GetTextExtentPoint32W(dc, wide(w.scopeLabelText),
+                                                            static_cast<int>(w.scopeLabelText.size()), &size) != FALSE;
+                if (previous) SelectObject(dc, previous);
+                ReleaseDC(label, dc);
+                show = measured && client.right < size.cx;
+            }
+        }
+        if (show) {
+            TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, label, 0};
+            TrackMouseEvent(&track);
+            showPathPopup(w);
+        } else {
+            hidePathPopup(w);
+        }
+    } else if (message == WM_MOUSELEAVE) {
+        hidePathPopup(w);
+    }
+    return DefSubclassProc(label, message, wParam, lParam);
+}

@@ -1,0 +1,103 @@
+// What the user can do with one result: open, reveal, copy its path, rename
+// and move it to the Recycle Bin.
+#include <windows.h>
+#include <shellapi.h>
+
+#include "app/main/win32/wide_text.h"
+#include "app/window/item_rules.h"
+#include "app/window/win32/search_window.h"
+#include "engine/core/text.h"
+#include "include/kestrion.h"
+
+namespace {
+
+bool shellOpen(const wchar_t* file, const wchar_t* parameters) {
+    const HINSTANCE result = ShellExecuteW(nullptr, L"open", file, parameters, nullptr, SW_SHOWNORMAL);
+    return reinterpret_cast<INT_PTR>(result) > 32;
+}
+
+}  // namespace
+
+bool openItem(SearchWindow& w) {
+    const int index = selectedRow(w);
+    if (index < 0) return false;
+    // The started program takes the focus; the popup stays.
+    keepPopupOpen(w);
+    return shellOpen(wide(w.rows[index].fullPath), nullptr);
+}
+
+bool revealItem(SearchWindow& w) {
+    const int index = selectedRow(w);
+    if (index < 0) return false;
+    const ResultRow& row = w.rows[index];
+    const std::u16string parameters = revealParameters(row.fullPath, row.extensionText == u"<DIR>");
+    return shellOpen(L"explorer.exe", wide(parameters));
+}
+
+void copyItemPath(SearchWindow& w) {
+    const int index = selectedRow(w);
+    if (index < 0) return;
+    const std::u16string& path = w.rows[index].fullPath;
+    if (!OpenClipboard(w.window)) return;
+    EmptyClipboard();
+    const size_t bytes = (path.size() + 1) * sizeof(char16_t);
+    if (HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes)) {
+        if (void* target = GlobalLock(memory)) {
+            memcpy(target, path.c_str(), bytes);
+            GlobalUnlock(memory);
+            // The clipboard owns the memory from here on.
+            if (!SetClipboardData(CF_UNICODETEXT, memory)) GlobalFree(memory);
+        } else {
+            GlobalFree(memory);
+        }
+    }
+    CloseClipboard();
+}
+
+void startRename(SearchWindow& w) {
+    if (!w.resultList) return;
+    const int index =
+        static_cast<int>(SendMessageW(w.resultList, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+    if (index < 0) return;
+    SendMessageW(w.resultList, LVM_EDITLABELW, index, 0);
+    SetTimer(w.window, TIMER_FOCUS_LIST, focusListMs, nullptr);
+}
+
+bool renameItem(SearchWindow& w, int index, const wchar_t* text) {
+    if (index < 0 || static_cast<size_t>(index) >= w.rows.size() || !text) return false;
+    const ResultRow& row = w.rows[index];
+    std::u16string newName;
+    switch (checkNewName(fromWide(text), row.name, newName)) {
+        case RenameCheck::Empty:
+        case RenameCheck::Unchanged:
+            return false;
+        case RenameCheck::InvalidCharacters:
+            MessageBoxW(w.window, L"The new name contains invalid filename characters.", L"Rename result",
+                        MB_OK | MB_ICONERROR);
+            return false;
+        case RenameCheck::Accepted:
+            break;
+    }
+    const std::u16string target = renamedPath(row.fullPath, newName);
+    if (!MoveFileExW(wide(row.fullPath), wide(target), MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH)) {
+        MessageBoxW(w.window, L"Unable to rename the selected item.", L"Rename result", MB_OK | MB_ICONERROR);
+        return false;
+    }
+    resetSearchCache(w);
+    RefreshResults(w);
+    return true;
+}
+
+bool deleteItem(SearchWindow& w) {
+    const int index = selectedRow(w);
+    if (!w.resultList || index < 0) return false;
+    const ResultRow row = w.rows[index];
+    const std::u16string question = deleteQuestion(row.name);
+    if (MessageBoxW(w.window, wide(question), L"Delete result", MB_YESNO | MB_ICONQUESTION) != IDYES) return false;
+    const bool deleted = zent_delete_path(wideToUtf8(row.fullPath).c_str(), true);
+    if (deleted) {
+        resetSearchCache(w);
+        RefreshResults(w);
+    }
+    return deleted;
+}

@@ -1,0 +1,249 @@
+// The result list: two-line owner-drawn rows, sizes and dates loaded by a
+// worker for the visible rows only, the context menu and label edits.
+#include <memory>
+#include <system_error>
+#include <thread>
+
+#include "app/main/win32/wide_text.h"
+#include "app/window/detail_text.h"
+#include "app/window/win32/palette.h"
+#include "app/window/win32/search_window.h"
+
+namespace {
+
+struct DetailsEntry {
+    int row = 0;
+    std::u16string fullPath;
+    bool isDirectory = false;
+};
+
+struct DetailsRequest {
+    HWND window = nullptr;
+    uint64_t generation = 0;
+    std::vector<DetailsEntry> entries;
+};
+
+struct FileDetails {
+    int row = 0;
+    std::u16string sizeText, createdText, modifiedText, changedText;
+};
+
+struct DetailsBatch {
+    uint64_t generation = 0;
+    std::vector<FileDetails> details;
+};
+
+constexpr int minimumDetailRows = 37;
+constexpr int extraDetailRows = 8;
+
+std::u16string formatTime(const FILETIME& time) {
+    if (time.dwLowDateTime == 0 && time.dwHighDateTime == 0) return dashText();
+    FILETIME local{};
+    SYSTEMTIME system{};
+    if (!FileTimeToLocalFileTime(&time, &local) || !FileTimeToSystemTime(&local, &system)) return dashText();
+    return formatLocalTime({system.wYear, system.wMonth, system.wDay, system.wHour, system.wMinute});
+}
+
+FileDetails fileDetails(const DetailsEntry& entry) {
+    FileDetails details;
+    details.row = entry.row;
+    if (entry.isDirectory) details.sizeText = dashText();
+    details.createdText = details.modifiedText = details.changedText = dashText();
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (GetFileAttributesExW(wide(entry.fullPath), GetFileExInfoStandard, &data)) {
+        if (!entry.isDirectory) {
+            details.sizeText = formatSize((static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+        }
+        details.createdText = formatTime(data.ftCreationTime);
+        details.modifiedText = formatTime(data.ftLastWriteTime);
+        details.changedText = details.modifiedText;
+    }
+    return details;
+}
+
+void detailsWorker(std::unique_ptr<DetailsRequest> request) {
+    auto batch = std::make_unique<DetailsBatch>();
+    batch->generation = request->generation;
+    for (const DetailsEntry& entry : request->entries) batch->details.push_back(fileDetails(entry));
+    if (request->window && IsWindow(request->window) &&
+        PostMessageW(request->window, WM_FILE_DETAILS, 0, reinterpret_cast<LPARAM>(batch.get()))) {
+        batch.release();
+        return;
+    }
+    // Nobody will apply it: let a later window ask again.
+    SearchWindow& w = searchWindow();
+    w.detailsBusy.store(false);
+    w.detailsPending.store(false);
+}
+
+const std::u16string& secondLine(const ResultRow& row, int kind) {
+    switch (kind) {
+        case DetailSize: return row.sizeText;
+        case DetailPath: return row.folderText;
+        case DetailCreated: return row.createdText;
+        case DetailModified: return row.modifiedText;
+        case DetailChanged: return row.changedText;
+        default: return row.extensionText;
+    }
+}
+
+bool needsDetails(int kind) { return kind != DetailExtension && kind != DetailPath; }
+
+void drawLine(HDC dc, const RECT& area, const std::u16string& text, HFONT font, COLORREF colour) {
+    HGDIOBJ previous = font ? SelectObject(dc, font) : nullptr;
+    SetTextColor(dc, colour);
+    RECT r = area;
+    DrawTextW(dc, wide(text), static_cast<int>(text.size()), &r,
+              DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+    if (previous) SelectObject(dc, previous);
+}
+
+}  // namespace
+
+void drawRow(SearchWindow& w, const DRAWITEMSTRUCT& item) {
+    const int index = static_cast<int>(item.itemID);
+    if (index < 0 || static_cast<size_t>(index) >= w.rows.size()) return;
+    const ResultRow& row = w.rows[index];
+    HDC dc = item.hDC;
+    const RECT& r = item.rcItem;
+    if (HBRUSH white = CreateSolidBrush(palette::white)) {
+        FillRect(dc, &r, white);
+        DeleteObject(white);
+    }
+    SetBkMode(dc, TRANSPARENT);
+    // Selection and focus are not drawn: a selected row looks like any other.
+    const RECT first{r.left + scaled(w, 8), r.top + scaled(w, 4), r.right - scaled(w, 10),
+                     r.top + scaled(w, 4) + scaled(w, 18)};
+    drawLine(dc, first, row.name, w.mainFont, palette::text);
+    const RECT second{first.left, first.bottom, first.right, first.bottom + scaled(w, 12)};
+    drawLine(dc, second, secondLine(row, w.detailKind), w.secondaryFont, palette::secondaryText);
+}
+
+void requestVisibleDetails(SearchWindow& w) {
+    if (!w.resultList || !needsDetails(w.detailKind) || w.rows.empty()) return;
+    if (w.detailsBusy.exchange(true)) {
+        w.detailsPending.store(true);
+        return;
+    }
+    int count = static_cast<int>(SendMessageW(w.resultList, LVM_GETCOUNTPERPAGE, 0, 0));
+    if (count <= 0) {
+        RECT client{};
+        GetClientRect(w.resultList, &client);
+        count = std::max(1, std::max(0, static_cast<int>(client.bottom - client.top)) / scaled(w, rowHeightDip));
+    }
+    const int top = std::max(0, static_cast<int>(SendMessageW(w.resultList, LVM_GETTOPINDEX, 0, 0)));
+    const int stop = std::min(static_cast<int>(w.rows.size()), top + std::max(count + extraDetailRows, minimumDetailRows));
+    auto request = std::make_unique<DetailsRequest>();
+    request->window = w.window;
+    request->generation = w.resultGeneration.load();
+    for (int i = top; i < stop; ++i) {
+        ResultRow& row = w.rows[i];
+        if (row.detailsLoaded || row.detailsRequested) continue;
+        row.detailsRequested = true;
+        request->entries.push_back({i, row.fullPath, row.isDirectory});
+    }
+    if (request->entries.empty()) {
+        w.detailsBusy.store(false);
+        return;
+    }
+    try {
+        std::thread(detailsWorker, std::move(request)).detach();
+    } catch (const std::system_error&) {
+        // No worker: drop the request so that later ones can run.
+        w.detailsBusy.store(false);
+    }
+}
+
+void applyDetails(SearchWindow& w, LPARAM lParam) {
+    std::unique_ptr<DetailsBatch> batch(reinterpret_cast<DetailsBatch*>(lParam));
+    if (!batch) return;
+    int lowest = -1, highest = -1;
+    if (batch->generation == w.resultGeneration.load()) {
+        for (FileDetails& details : batch->details) {
+            if (details.row < 0 || static_cast<size_t>(details.row) >= w.rows.size()) continue;
+            ResultRow& row = w.rows[details.row];
+            row.sizeText = std::move(details.sizeText);
+            row.createdText = std::move(details.createdText);
+            row.modifiedText = std::move(details.modifiedText);
+            row.changedText = std::move(details.changedText);
+            row.detailsLoaded = true;
+            row.detailsRequested = false;
+            lowest = lowest < 0 ? details.row : std::min(lowest, details.row);
+            highest = std::max(highest, details.row);
+        }
+    }
+    w.detailsBusy.store(false);
+    if (lowest >= 0 && w.resultList) {
+        SendMessageW(w.resultList, LVM_REDRAWITEMS, lowest, highest);
+        UpdateWindow(w.resultList);
+    }
+    if (w.detailsPending.exchange(false)) requestVisibleDetails(w);
+}
+
+int selectedRow(const SearchWindow& w) {
+    if (!w.resultList) return -1;
+    const int index = static_cast<int>(SendMessageW(w.resultList, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+    if (index < 0 || static_cast<size_t>(index) >= w.rows.size()) return -1;
+    return index;
+}
+
+void showItemMenu(SearchWindow& w) {
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    HMENU menu = CreatePopupMenu();
+    if (!menu) return;
+    const UINT state = SendMessageW(w.resultList, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED) < 0
+                           ? MF_GRAYED
+                           : 0;
+    AppendMenuW(menu, MF_STRING | state, IDM_OPEN, L"Open");
+    AppendMenuW(menu, MF_STRING | state, IDM_REVEAL, L"Reveal in Explorer");
+    AppendMenuW(menu, MF_STRING | state, IDM_COPY_PATH, L"Copy path");
+    AppendMenuW(menu, MF_STRING | state, IDM_RENAME, L"Rename");
+    AppendMenuW(menu, MF_STRING | state, IDM_DELETE, L"Delete");
+    SetForegroundWindow(w.window);
+    TrackPopupMenu(menu, TPM_RIGHTBUTTON | TPM_BOTTOMALIGN, cursor.x, cursor.y, 0, w.window, nullptr);
+    DestroyMenu(menu);
+}
+
+LRESULT onListNotify(SearchWindow& w, NMHDR* header, WPARAM wParam, LPARAM lParam) {
+    switch (header->code) {
+        case LVN_ENDLABELEDITW: {
+            const auto* edit = reinterpret_cast<const NMLVDISPINFOW*>(header);
+            if (!edit->item.pszText) return 0;  // cancelled
+            return renameItem(w, edit->item.iItem, edit->item.pszText) ? TRUE : FALSE;
+        }
+        case NM_RCLICK:
+            showItemMenu(w);
+            return 0;
+        case NM_DBLCLK:
+            openItem(w);
+            return 0;
+        default:
+            return DefWindowProcW(w.window, WM_NOTIFY, wParam, lParam);
+    }
+}
+
+LRESULT CALLBACK resultListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+    SearchWindow& w = searchWindow();
+    if (message == WM_KEYDOWN && wParam == VK_RETURN) {
+        // Enter opens the selected result, as a double-click does.
+        SendMessageW(GetParent(list), WM_KEYDOWN, wParam, lParam);
+        return 0;
+    }
+    const LRESULT result = DefSubclassProc(list, message, wParam, lParam);
+    bool scrolled = message == WM_SIZE || message == WM_VSCROLL || message == WM_LBUTTONUP || message == WM_MOUSEWHEEL;
+    if (message == WM_KEYDOWN) {
+        switch (wParam) {
+            case VK_PRIOR: case VK_NEXT: case VK_END: case VK_HOME: case VK_UP: case VK_DOWN:
+                scrolled = true;
+                break;
+            default:
+                break;
+        }
+    }
+    if (scrolled) {
+        updateListScrollBars(w);
+        requestVisibleDetails(w);
+    }
+    return result;
+}

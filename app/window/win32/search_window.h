@@ -1,0 +1,216 @@
+// SearchWindow: the front end's one top-level window, a rounded popup beside
+// the taskbar. One process-wide record holds its controls, fonts, layout,
+// toggles, the engine mirrors, the popup state, the rows and the search
+// cache. Only the user-interface thread touches it; workers post batches.
+//
+// The window procedure (window_proc.cpp) routes messages to: controls.cpp
+// (fonts, controls, layout), painting.cpp, the tray room (show, hide, tray
+// icon), index_status.cpp (engine state, status line, scope, sleep),
+// search_client.cpp (refresh, worker, results), result_list.cpp (rows,
+// details, context menu), item_commands.cpp and about_dialog.cpp.
+#pragma once
+
+#include <windows.h>
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include <array>
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "app/tray/popup_rules.h"
+#include "app/window/refresh_log.h"
+#include "app/window/result_row.h"
+#include "app/window/window_layout.h"
+
+// Messages of the window's own.
+constexpr UINT WM_TRAY_CALLBACK = WM_APP + 1;
+constexpr UINT WM_INDEX_STATE = WM_APP + 2;
+constexpr UINT WM_SEARCH_RESULTS = WM_APP + 3;
+constexpr UINT WM_FILE_DETAILS = WM_APP + 4;
+
+// Controls, in creation (and tab) order.
+constexpr int IDC_SEARCH_BOX = 1001;
+constexpr int IDC_CLEAR_BUTTON = 1007;
+constexpr int IDC_SCOPE_LABEL = 1002;
+constexpr int IDC_COMPUTER_BUTTON = 1003;
+constexpr int IDC_FOLDER_BUTTON = 1004;
+constexpr int IDC_CATEGORY_FIRST = 1100;
+constexpr int IDC_DETAIL_FIRST = 1200;
+constexpr int IDC_STATUS_LABEL = 1005;
+constexpr int IDC_REINDEX_BUTTON = 1008;
+constexpr int IDC_RESULT_LIST = 1006;
+
+// Menu commands.
+constexpr int IDM_OPEN = 40002;
+constexpr int IDM_REVEAL = 40003;
+constexpr int IDM_DONATE = 40004;
+constexpr int IDM_COPY_PATH = 40005;
+constexpr int IDM_RENAME = 40006;
+constexpr int IDM_DELETE = 40007;
+constexpr int IDM_START_WITH_WINDOWS = 40008;
+
+// Timers.
+constexpr UINT_PTR TIMER_INDEX_POLL = 1;
+constexpr UINT_PTR TIMER_FOCUS_LIST = 2;
+constexpr UINT_PTR TIMER_SEARCH_PAUSE = 3;
+constexpr UINT_PTR TIMER_SLEEP = 4;
+constexpr UINT indexPollMs = 500;
+constexpr UINT focusListMs = 50;
+constexpr UINT searchPauseMs = 120;
+constexpr UINT sleepAfterMs = 60000;
+
+enum DetailKind { DetailExtension = 0, DetailSize, DetailPath, DetailCreated, DetailModified, DetailChanged };
+
+struct SearchWindow {
+    HWND window = nullptr;
+    int dpi = 0;
+
+    HWND searchBox = nullptr;
+    HWND clearButton = nullptr;
+    HWND scopeLabel = nullptr;
+    HWND computerButton = nullptr;
+    HWND folderButton = nullptr;
+    std::array<HWND, categoryCount> categoryButtons{};
+    std::array<HWND, detailKindCount> detailButtons{};
+    HWND statusLabel = nullptr;
+    HWND reindexButton = nullptr;
+    HWND resultList = nullptr;
+
+    HFONT mainFont = nullptr;
+    HFONT secondaryFont = nullptr;
+    HFONT buttonFont = nullptr;
+    HFONT statusFont = nullptr;
+    HFONT brandFont = nullptr;
+    HFONT categoryFont = nullptr;
+    HFONT categoryFontNarrow = nullptr;
+
+    // searchFrame, topPanel, categoryPanel, detailPanel and the category icon
+    // rectangles live here, set by the layout.
+    WindowLayout layout;
+    CategorySelection categorySelected{};
+    int detailKind = DetailExtension;
+
+    // Scope and the engine as last seen.
+    std::u16string scopeFolder;
+    std::u16string scopeLabelText;
+    std::atomic<bool> engineIndexing{false};
+    std::atomic<bool> engineReady{false};
+    int64_t engineRecordCount = 0;
+    uint64_t engineRevision = 0;
+    std::u16string engineError;
+    bool wasReady = false;
+    bool forceRefresh = false;
+    uint64_t lastRefreshedRevision = 0;
+    bool sleeping = false;
+    std::u16string lastStatusText;
+    HWND pathPopup = nullptr;
+    int relaunchAttempts = 0;
+
+    // Popup.
+    NOTIFYICONDATAW trayIcon{};
+    PopupClickState clicks;
+
+    // Search client.
+    std::vector<ResultRow> rows;
+    std::atomic<uint64_t> resultGeneration{0};
+    bool searching = false;
+    std::atomic<uint64_t> latestRequestId{0};
+    bool cacheValid = false;
+    uint64_t cachedRevision = 0;
+    std::u16string cachedQuery;
+    std::vector<ResultRow> cachedRows;
+    ClientTiming cachedTiming;
+
+    // Details of visible rows.
+    std::atomic<bool> detailsBusy{false};
+    std::atomic<bool> detailsPending{false};
+};
+
+SearchWindow& searchWindow();
+
+// Window class and creation (start-up and the tests).
+bool registerSearchWindowClass(HINSTANCE instance, const wchar_t* className);
+HWND createSearchWindow(HINSTANCE instance, const wchar_t* className, const wchar_t* title, int dpi);
+LRESULT CALLBACK searchWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+int runMessageLoop(HINSTANCE instance, HWND window);
+bool translateWindowAccelerator(HWND window, HACCEL accelerators, MSG& message);
+void applyCommandLineOptions(SearchWindow& w);
+
+// Controls, fonts and layout.
+int scaled(const SearchWindow& w, int dipValue);
+void createFonts(SearchWindow& w);
+void applyFonts(SearchWindow& w);
+void createControls(SearchWindow& w);
+void layoutWindow(SearchWindow& w);
+void layoutFooter(SearchWindow& w);
+void updateClearButton(SearchWindow& w);
+void updateListScrollBars(SearchWindow& w);
+void toggleCategory(SearchWindow& w, int index);
+void selectDetailKind(SearchWindow& w, int kind);
+void destroyFonts(SearchWindow& w);
+
+// Painting.
+void paintWindow(SearchWindow& w);
+// The whole client area into dc (WM_PAINT, and tests that render into a bitmap).
+void paintWindowInto(SearchWindow& w, HDC dc);
+void drawSegment(HDC dc, const RECT& rect, COLORREF fill, int radius, bool roundLeft, bool roundRight, bool divider);
+bool drawOwnerItem(SearchWindow& w, const DRAWITEMSTRUCT& item);
+LRESULT controlColor(SearchWindow& w, UINT message, HDC dc, HWND control);
+
+// Tray and popup.
+void addTrayIcon(SearchWindow& w);
+void removeTrayIcon(SearchWindow& w);
+LRESULT onTrayEvent(SearchWindow& w, LPARAM lParam);
+bool togglePopup(SearchWindow& w);
+void showPopup(SearchWindow& w);
+void hidePopup(SearchWindow& w);
+void onDeactivate(SearchWindow& w);
+void keepPopupOpen(SearchWindow& w);
+Rect anchorRect(const SearchWindow& w);
+
+// Index status, scope and sleep.
+void readEngineState(SearchWindow& w);
+void loadIndex(SearchWindow& w);
+void startIndexing(SearchWindow& w, bool keepRows);
+void pollIndex(SearchWindow& w);
+void onIndexState(SearchWindow& w);
+void updateStatus(SearchWindow& w, size_t matches);
+void updateReindexButton(SearchWindow& w);
+void sleepIndex(SearchWindow& w);
+void wakeIndex(SearchWindow& w);
+void refreshScopeLabel(SearchWindow& w);
+void chooseWholeComputer(SearchWindow& w);
+void chooseFolder(SearchWindow& w);
+void rebuildIndex(SearchWindow& w);
+void postIndexState(SearchWindow& w);
+void destroyPathPopup(SearchWindow& w);
+LRESULT CALLBACK scopeLabelProc(HWND label, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR data);
+
+// Search client.
+void RefreshResults(SearchWindow& w);
+void resetSearchCache(SearchWindow& w);
+void onSearchResults(SearchWindow& w, LPARAM batch);
+void fillResultList(SearchWindow& w, RefreshTiming& timing);
+
+// Result list.
+void drawRow(SearchWindow& w, const DRAWITEMSTRUCT& item);
+void requestVisibleDetails(SearchWindow& w);
+void applyDetails(SearchWindow& w, LPARAM batch);
+void showItemMenu(SearchWindow& w);
+int selectedRow(const SearchWindow& w);
+LRESULT onListNotify(SearchWindow& w, NMHDR* header, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK resultListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR data);
+
+// Item commands.
+bool openItem(SearchWindow& w);
+bool revealItem(SearchWindow& w);
+void copyItemPath(SearchWindow& w);
+void startRename(SearchWindow& w);
+bool renameItem(SearchWindow& w, int index, const wchar_t* text);
+bool deleteItem(SearchWindow& w);
+
+// About box.
+INT_PTR CALLBACK aboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+void showAboutBox(SearchWindow& w);

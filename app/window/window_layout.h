@@ -1,0 +1,50 @@
+// Where every control and painted panel of the search window goes, from the
+// client size, the DPI and the scroll bar width alone.
+#pragma once
+
+#include <array>
+
+#include "app/window/geometry.h"
+
+constexpr int categoryCount = 7;
+constexpr int detailKindCount = 6;
+constexpr int windowWidthDip = 500;
+constexpr int windowHeightDip = 646;
+constexpr int rowHeightDip = 42;
+
+struct WindowLayout {
+    Rect searchBox;
+    int searchMarginLeft = 0;
+    int searchMarginRight = 0;
+    Rect searchFrame;
+    Rect clearButton;
+    Rect computerButton;
+    Rect folderButton;
+    Rect scopeLabel;
+    Rect topPanel;
+    std::array<Rect, categoryCount> categoryLabels{};
+    std::array<Rect, categoryCount> categoryIcons{};
+    Rect categoryPanel;
+    std::array<Rect, detailKindCount> detailButtons{};
+    Rect detailPanel;
+    Rect resultList;
+    int listColumnWidth = 0;
+    int cornerDiameter = 0;  // of the window's rounded region
+};
+
+// clientWidth x clientHeight at dpi; scrollBarWidth is the vertical scroll
+// bar's width at that DPI.
+WindowLayout layoutWindowRects(int clientWidth, int clientHeight, int dpi, int scrollBarWidth);
+
+struct FooterLayout {
+    Rect statusLabel;
+    Rect reindexButton;
+};
+
+// statusTextWidth: the status text measured with its digits as "8" (so counts
+// do not make the button jitter); brandTextWidth: the product name's width.
+FooterLayout layoutFooterRects(int clientWidth, int clientHeight, int dpi, int statusTextWidth, int brandTextWidth);
+
+// The category icon rectangle grown by 5 x 6 DIP; empty for a bad index or
+// an empty icon rectangle.
+Rect categoryHighlightRect(const WindowLayout& layout, int index, int dpi);

@@ -1,0 +1,95 @@
+#include "app/tray/popup_rules.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int W = 500, H = 646, M = 8;
+
+TEST(PlacePopup, BesideABottomTaskbar) {
+    const Rect taskbar{0, 1040, 1920, 1080};
+    const Rect work{0, 0, 1920, 1040};
+    EXPECT_EQ(placePopup(taskbar, {1488, 1044, 1512, 1076}, work, W, H, M), (Point{1250, 386}));
+    EXPECT_EQ(placePopup(taskbar, {1688, 1044, 1712, 1076}, work, W, H, M), (Point{1412, 386}));
+    EXPECT_EQ(placePopup(taskbar, {1888, 1044, 1912, 1076}, work, W, H, M), (Point{1412, 386}));
+    EXPECT_EQ(placePopup(taskbar, {0, 1044, 24, 1076}, work, W, H, M), (Point{8, 386}));
+}
+
+TEST(PlacePopup, BesideSideAndTopTaskbars) {
+    // Left: against the work area's left edge, centred vertically on the icon.
+    EXPECT_EQ(placePopup({0, 0, 62, 1080}, {20, 600, 44, 624}, {62, 0, 1920, 1080}, W, H, M),
+              (Point{70, 612 - 323}));
+    // Near the bottom the vertical clamp wins.
+    EXPECT_EQ(placePopup({0, 0, 62, 1080}, {20, 1040, 44, 1064}, {62, 0, 1920, 1080}, W, H, M),
+              (Point{70, 1080 - 8 - 646}));
+    // Right.
+    EXPECT_EQ(placePopup({1858, 0, 1920, 1080}, {1876, 500, 1900, 524}, {0, 0, 1858, 1080}, W, H, M),
+              (Point{1858 - 8 - 500, 512 - 323}));
+    // Top.
+    EXPECT_EQ(placePopup({0, 0, 1920, 40}, {1488, 8, 1512, 32}, {0, 40, 1920, 1080}, W, H, M), (Point{1250, 48}));
+}
+
+TEST(PlacePopup, NothingKnownCentresOnTheWorkAreaBottom) {
+    const Rect work{0, 0, 1920, 1040};
+    EXPECT_EQ(placePopup(work, work, work, W, H, M), (Point{710, 386}));
+}
+
+TEST(PlacePopup, TooSmallAWorkAreaKeepsTheFarEdgeAtTheMargin) {
+    const Rect work{0, 0, 400, 500};
+    EXPECT_EQ(placePopup({0, 500, 400, 540}, {180, 510, 200, 530}, work, W, H, M), (Point{400 - 8 - 500, 500 - 8 - 646}));
+}
+
+TEST(TogglePopup, TwoTogglesFortyMillisecondsApartActOnce) {
+    PopupClickState state;
+    EXPECT_EQ(decideToggle(state, 10000, false), ToggleAction::Show);
+    EXPECT_EQ(decideToggle(state, 10040, true), ToggleAction::Refuse);
+    EXPECT_EQ(state.lastToggleTick, 10000u);  // a refusal inside 50 ms touches nothing
+    EXPECT_EQ(decideToggle(state, 10051, true), ToggleAction::Hide);
+    EXPECT_TRUE(state.hideRequested);
+}
+
+TEST(TogglePopup, AClickRightAfterAFocusLossHideLeavesThePopupClosed) {
+    PopupClickState state;
+    ASSERT_EQ(decideToggle(state, 5000, false), ToggleAction::Show);
+    // Clicking the icon takes the focus first: the popup hides, then the click arrives.
+    EXPECT_TRUE(decideDeactivationHide(state, 9000, 9000, true));
+    EXPECT_EQ(decideToggle(state, 9100, false), ToggleAction::Refuse);
+    EXPECT_EQ(state.swallowClicks, 0);
+    // A later click shows it again.
+    EXPECT_EQ(decideToggle(state, 9500, false), ToggleAction::Show);
+}
+
+TEST(TogglePopup, ATaskbarClickSwallowsTheNextTrayClickOnly) {
+    PopupClickState state;
+    EXPECT_TRUE(decideDeactivationHide(state, 1000, 1000, true));
+    // The deactivation tick is older than 250 ms, the swallow is still counted.
+    EXPECT_EQ(decideToggle(state, 1400, false), ToggleAction::Refuse);
+    EXPECT_EQ(decideToggle(state, 1500, false), ToggleAction::Show);
+}
+
+TEST(TogglePopup, TicksWrapAround) {
+    PopupClickState state;
+    state.lastToggleTick = 0xFFFFFFF0u;
+    EXPECT_EQ(decideToggle(state, 0x10u, false), ToggleAction::Refuse);  // 32 ms later across the wrap
+    EXPECT_EQ(decideToggle(state, 0x100u, false), ToggleAction::Show);
+}
+
+TEST(Deactivation, TheTrayToggleAndKeepOpenDoNotHide) {
+    PopupClickState state;
+    ASSERT_EQ(decideToggle(state, 100, false), ToggleAction::Show);
+    ASSERT_EQ(decideToggle(state, 1000, true), ToggleAction::Hide);
+    EXPECT_FALSE(decideDeactivationHide(state, 1001, 1001, true));
+    EXPECT_FALSE(state.hideRequested);
+    EXPECT_EQ(state.deactivationHideTick, 0u);
+
+    keepOpen(state, 50000);
+    EXPECT_FALSE(decideDeactivationHide(state, 51000, 51000, false));  // the dialog takes the focus
+    EXPECT_EQ(state.keepOpenUntil, 0u);
+    EXPECT_TRUE(decideDeactivationHide(state, 51500, 51500, false));   // the second loss hides
+
+    keepOpen(state, 60000);
+    EXPECT_TRUE(decideDeactivationHide(state, 62500, 62500, false));   // past the deadline
+    EXPECT_EQ(state.keepOpenCount, 0);
+}
+
+}  // namespace

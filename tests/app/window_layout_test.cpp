@@ -1,0 +1,79 @@
+#include "app/window/window_layout.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(MulDiv, RoundsToNearestWithHalvesAwayFromZero) {
+    EXPECT_EQ(mulDiv(38, 144, 96), 57);
+    EXPECT_EQ(mulDiv(5, 144, 96), 8);     // 7.5
+    EXPECT_EQ(mulDiv(-5, 144, 96), -8);
+    EXPECT_EQ(mulDiv(3, 120, 96), 4);     // 3.75
+    EXPECT_EQ(mulDiv(1, 1, 0), -1);
+    EXPECT_EQ(mulDiv(646, 144, 96), 969);
+}
+
+TEST(WindowLayout, At96Dpi) {
+    const WindowLayout l = layoutWindowRects(500, 646, 96, 17);
+    EXPECT_EQ(l.searchFrame, (Rect{16, 27, 296, 65}));
+    EXPECT_EQ(l.searchBox, (Rect{26, 35, 26 + 228, 57}));
+    EXPECT_EQ(l.clearButton, (Rect{265, 34, 289, 58}));
+    EXPECT_EQ(l.computerButton, (Rect{304, 16, 484, 42}));
+    EXPECT_EQ(l.folderButton, (Rect{304, 50, 484, 76}));
+    EXPECT_EQ(l.scopeLabel, (Rect{16, 67, 296, 87}));
+    EXPECT_EQ(l.topPanel, (Rect{10, 6, 490, 97}));
+    for (int i = 0; i < categoryCount; ++i) {
+        EXPECT_EQ(l.categoryLabels[i], (Rect{16 + i * 67, 132, 16 + i * 67 + 61, 150})) << i;
+        EXPECT_EQ(l.categoryIcons[i], (Rect{24 + i * 67, 95, 16 + i * 67 + 53, 121})) << i;
+    }
+    EXPECT_EQ(l.categoryLabels[6].right, 479);
+    EXPECT_EQ(l.categoryPanel, (Rect{10, 89, 490, 160}));
+    for (int k = 0; k < detailKindCount; ++k) {
+        EXPECT_EQ(l.detailButtons[k], (Rect{16 + k * 78, 166, 16 + k * 78 + 78, 194})) << k;
+    }
+    EXPECT_EQ(l.detailPanel, (Rect{10, 156, 490, 204}));
+    EXPECT_EQ(l.resultList, (Rect{16, 204, 484, 600}));
+    EXPECT_EQ(l.listColumnWidth, 468 - 17 - 8);
+    EXPECT_EQ(l.cornerDiameter, 16);
+    EXPECT_EQ(categoryHighlightRect(l, 0, 96), (Rect{19, 89, 74, 127}));
+    EXPECT_TRUE(categoryHighlightRect(l, 7, 96).empty());
+    EXPECT_TRUE(categoryHighlightRect(l, -1, 96).empty());
+}
+
+TEST(WindowLayout, At144DpiEveryConstantScales) {
+    const int W = mulDiv(windowWidthDip, 144, 96), H = mulDiv(windowHeightDip, 144, 96);
+    EXPECT_EQ(W, 750);
+    EXPECT_EQ(H, 969);
+    const WindowLayout l = layoutWindowRects(W, H, 144, 26);
+    EXPECT_EQ(l.searchFrame.height(), 57);
+    EXPECT_EQ(l.searchFrame.left, 24);
+    EXPECT_EQ(l.computerButton, (Rect{24 + 702 - 270, 24, 726, 63}));
+    // The last detail button takes the remainder of the content width.
+    EXPECT_EQ(l.detailButtons[5].right, 24 + 702);
+    EXPECT_EQ(l.resultList.bottom, 969 - 57 - 12);
+}
+
+TEST(WindowLayout, ANarrowWindowKeepsTheSearchBoxUsable) {
+    const WindowLayout l = layoutWindowRects(160, 646, 96, 17);
+    EXPECT_EQ(l.searchBox.width(), 80);
+    EXPECT_EQ(l.listColumnWidth, 120);
+}
+
+TEST(FooterLayout, ButtonFollowsTheStatusTextUpToTheBrand) {
+    // Short text: the button sits right after it.
+    FooterLayout f = layoutFooterRects(500, 646, 96, 100, 60);
+    EXPECT_EQ(f.reindexButton, (Rect{124, 613, 220, 641}));
+    EXPECT_EQ(f.statusLabel, (Rect{16, 616, 116, 640}));
+    // Long text: the brand's room stops the button, the label takes the rest.
+    f = layoutFooterRects(500, 646, 96, 900, 60);
+    EXPECT_EQ(f.reindexButton.left, 500 - (72 + 3 + 19 + 16 + 96));
+    EXPECT_EQ(f.statusLabel.right, f.reindexButton.left - 8);
+    // A wide brand name pushes it further left.
+    EXPECT_EQ(layoutFooterRects(500, 646, 96, 900, 120).reindexButton.left, 500 - (120 + 3 + 19 + 16 + 96));
+    // Never left of the margin, and an empty status gets no width.
+    f = layoutFooterRects(150, 646, 96, 0, 60);
+    EXPECT_EQ(f.reindexButton.left, 16);
+    EXPECT_EQ(f.statusLabel.width(), 0);
+}
+
+}  // namespace

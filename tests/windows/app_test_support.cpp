@@ -1,0 +1,193 @@
+#include "tests/windows/app_test_support.h"
+
+#include <commctrl.h>
+#include <objidl.h>
+
+#include <algorithm>
+using std::max;
+using std::min;
+#include <gdiplus.h>
+
+#include "app/main/win32/app_state.h"
+#include "app/window/win32/search_window.h"
+
+namespace apptest {
+
+namespace {
+
+std::wstring windowsPathOfUnix(const std::string& path) {
+    std::wstring result = L"Z:";
+    for (char c : path) result += c == '/' ? L'\\' : static_cast<wchar_t>(static_cast<unsigned char>(c));
+    return result;
+}
+
+}  // namespace
+
+bool runUnixShell(const std::string& command) {
+    // Wine gives no exit code of a unix process: the command leaves a marker
+    // file with its status, and the caller waits for it.
+    static int serial = 0;
+    const std::string marker = "/tmp/kestrion-apptest-" + std::to_string(GetCurrentProcessId()) + "-" +
+                               std::to_string(++serial);
+    const std::string script = "(" + command + "); echo $? > " + marker;
+    std::wstring line = L"/bin/sh -c \"";
+    for (char c : script) {
+        if (c == '"' || c == '\\') line += L'\\';
+        line += static_cast<wchar_t>(static_cast<unsigned char>(c));
+    }
+    line += L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(L"Z:\\bin\\sh", line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process)) {
+        return false;
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    const std::wstring markerPath = windowsPathOfUnix(marker);
+    for (int waited = 0; waited < 60000; waited += 50) {
+        HANDLE file = CreateFileW(markerPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, 0, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            char status[16] = {};
+            DWORD read = 0;
+            Sleep(20);  // the status is written right after the file appears
+            ReadFile(file, status, sizeof(status) - 1, &read, nullptr);
+            CloseHandle(file);
+            DeleteFileW(markerPath.c_str());
+            return read > 0 && status[0] == '0';
+        }
+        Sleep(50);
+    }
+    return false;
+}
+
+std::string unixPath(const std::wstring& windowsPath) {
+    using Converter = char*(CDECL*)(const wchar_t*);
+    static const auto convert = reinterpret_cast<Converter>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (!convert) return {};
+    char* path = convert(windowsPath.c_str());
+    if (!path) return {};
+    std::string result = path;
+    HeapFree(GetProcessHeap(), 0, path);
+    return result;
+}
+
+namespace {
+
+std::string prefixDevicePath(wchar_t letter) {
+    char prefix[1024] = {};
+    if (!GetEnvironmentVariableA("WINEPREFIX", prefix, sizeof(prefix))) return {};
+    return std::string(prefix) + "/dosdevices/" + static_cast<char>(towlower(letter)) + ":";
+}
+
+std::string quoted(const std::string& text) { return "'" + text + "'"; }
+
+}  // namespace
+
+bool mapDrive(wchar_t letter, const std::wstring& windowsFolder) {
+    const std::string device = prefixDevicePath(letter);
+    const std::string target = unixPath(windowsFolder);
+    if (device.empty() || target.empty()) return false;
+    if (!runUnixShell("ln -sfn " + quoted(target) + " " + quoted(device))) return false;
+    const std::wstring root = std::wstring(1, letter) + L":\\";
+    return GetFileAttributesW(root.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+void unmapDrive(wchar_t letter) {
+    const std::string device = prefixDevicePath(letter);
+    if (!device.empty()) runUnixShell("rm -f " + quoted(device));
+}
+
+bool saveScreenshot(const std::string& name) {
+    const std::string folder = unixPath(programFolder()) + "/screenshots";
+    const std::string file = folder + "/" + name + ".png";
+    return runUnixShell("mkdir -p " + quoted(folder) + " && xwd -root -silent | convert xwd:- png:" + quoted(file));
+}
+
+SavedRegistryValue::SavedRegistryValue(const wchar_t* key, const wchar_t* name) : key_(key), name_(name) {
+    DWORD size = 0;
+    if (RegGetValueW(HKEY_CURRENT_USER, key, name, RRF_RT_ANY | RRF_NOEXPAND, &type_, nullptr, &size) == ERROR_SUCCESS) {
+        data_.resize(size);
+        existed_ = RegGetValueW(HKEY_CURRENT_USER, key, name, RRF_RT_ANY | RRF_NOEXPAND, &type_, data_.data(), &size) ==
+                   ERROR_SUCCESS;
+        data_.resize(size);
+    }
+}
+
+SavedRegistryValue::~SavedRegistryValue() {
+    if (existed_) {
+        HKEY key = nullptr;
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, key_.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) ==
+            ERROR_SUCCESS) {
+            RegSetValueExW(key, name_.c_str(), 0, type_, data_.data(), static_cast<DWORD>(data_.size()));
+            RegCloseKey(key);
+        }
+    } else {
+        deleteValue(key_.c_str(), name_.c_str());
+    }
+}
+
+std::optional<DWORD> readDword(const wchar_t* key, const wchar_t* name) {
+    DWORD value = 0, size = sizeof(value);
+    if (RegGetValueW(HKEY_CURRENT_USER, key, name, RRF_RT_REG_DWORD, nullptr, &value, &size) != ERROR_SUCCESS) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<std::wstring> readString(const wchar_t* key, const wchar_t* name) {
+    wchar_t buffer[2048] = {};
+    DWORD size = sizeof(buffer);
+    if (RegGetValueW(HKEY_CURRENT_USER, key, name, RRF_RT_REG_SZ, nullptr, buffer, &size) != ERROR_SUCCESS) {
+        return std::nullopt;
+    }
+    return std::wstring(buffer);
+}
+
+void deleteValue(const wchar_t* key, const wchar_t* name) { RegDeleteKeyValueW(HKEY_CURRENT_USER, key, name); }
+
+void writeDword(const wchar_t* key, const wchar_t* name, DWORD value) {
+    RegSetKeyValueW(HKEY_CURRENT_USER, key, name, REG_DWORD, &value, sizeof(value));
+}
+
+void pumpMessages(DWORD ms, const std::function<bool()>& done) {
+    const ULONGLONG deadline = GetTickCount64() + ms;
+    while (GetTickCount64() < deadline) {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        if (done && done()) return;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+}
+
+HWND sharedSearchWindow() {
+    static HWND window = [] {
+        AppState& app = appState();
+        app.instance = GetModuleHandleW(nullptr);
+        OleInitialize(nullptr);
+        Gdiplus::GdiplusStartupInput input;
+        if (Gdiplus::GdiplusStartup(&app.gdiplusToken, &input, nullptr) != Gdiplus::Ok) app.gdiplusToken = 0;
+        INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
+        InitCommonControlsEx(&controls);
+        LoadStringW(app.instance, 103, app.title, 100);
+        LoadStringW(app.instance, 109, app.windowClass, 100);
+        if (!registerSearchWindowClass(app.instance, app.windowClass)) return HWND{};
+        return createSearchWindow(app.instance, app.windowClass, app.title, 96);
+    }();
+    return window;
+}
+
+std::wstring programFolder() {
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring folder = path;
+    return folder.substr(0, folder.rfind(L'\\'));
+}
+
+}  // namespace apptest

@@ -1,0 +1,60 @@
+// Helpers of the front end's Wine tests: unix commands run from the Windows
+// side (screenshots, drive letters), registry values restored after a test,
+// the in-process search window shared by the window tests, and message pumping.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace apptest {
+
+// Runs /bin/sh -c command on the unix side and waits; true when it ended
+// with status 0.
+bool runUnixShell(const std::string& command);
+
+// The unix path of a Windows path (Wine's own mapping); empty when unknown.
+std::string unixPath(const std::wstring& windowsPath);
+
+// Maps drive letter to the unix folder of windowsFolder (a link in the
+// prefix's dosdevices); removed by unmapDrive.
+bool mapDrive(wchar_t letter, const std::wstring& windowsFolder);
+void unmapDrive(wchar_t letter);
+
+// Writes the X screen to build/windows/screenshots/<name>.png.
+bool saveScreenshot(const std::string& name);
+
+// A registry value of HKCU saved at construction and put back (or deleted)
+// at destruction.
+class SavedRegistryValue {
+public:
+    SavedRegistryValue(const wchar_t* key, const wchar_t* name);
+    ~SavedRegistryValue();
+    SavedRegistryValue(const SavedRegistryValue&) = delete;
+    SavedRegistryValue& operator=(const SavedRegistryValue&) = delete;
+
+private:
+    std::wstring key_, name_;
+    bool existed_ = false;
+    DWORD type_ = 0;
+    std::vector<BYTE> data_;
+};
+
+std::optional<DWORD> readDword(const wchar_t* key, const wchar_t* name);
+std::optional<std::wstring> readString(const wchar_t* key, const wchar_t* name);
+void deleteValue(const wchar_t* key, const wchar_t* name);
+void writeDword(const wchar_t* key, const wchar_t* name, DWORD value);
+
+// Dispatches this thread's messages for ms milliseconds, or until done.
+void pumpMessages(DWORD ms, const std::function<bool()>& done = nullptr);
+
+// The search window of this process, created hidden once (class "Kestrion").
+HWND sharedSearchWindow();
+
+// The folder of the running test program (build/windows).
+std::wstring programFolder();
+
+}  // namespace apptest
