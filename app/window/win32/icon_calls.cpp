@@ -1,11 +1,26 @@
-// Placeholder until the icon readers and the icon set are built: no slot is
-// ever loaded, so the window draws its fallbacks.
 #include "app/window/win32/icon_calls.h"
 
-void loadIconSet() {}
-void freeIconSet() {}
-const VectorIcon* categoryIcon(int, bool) { return nullptr; }
-const VectorIcon* folderButtonIcon(int) { return nullptr; }
-const VectorIcon* logoIconIfLoaded() { return nullptr; }
-void drawVectorIcon(HDC, const RECT&, const VectorIcon*, std::optional<COLORREF>, std::optional<COLORREF>) {}
-COLORREF categoryAccent(int) { return RGB(0x78, 0x56, 0xFF); }
+#include "app/window/category_accent.h"
+
+const VectorIcon* categoryIcon(int index, bool active) {
+    const IconSlots& slots = iconSlots();
+    if (index < 0 || index >= static_cast<int>(categoryIconCount) || !slots.categoryIconLoaded[index]) return nullptr;
+    const CategoryIconPair& pair = slots.categoryIcons[index];
+    return active ? pair.active.get() : pair.normal.get();
+}
+
+const VectorIcon* folderButtonIcon(int slot) {
+    const IconSlots& slots = iconSlots();
+    if (slot < 0 || slot > 1 || !slots.folderButtonIconLoaded[slot]) return nullptr;
+    return slots.folderButtonIcons[slot].get();
+}
+
+const VectorIcon* logoIconIfLoaded() {
+    const IconSlots& slots = iconSlots();
+    return slots.logoIconLoaded ? slots.logoIcon.get() : nullptr;
+}
+
+COLORREF categoryAccent(int index) {
+    const VectorIcon* active = categoryIcon(index, true);
+    return active ? categoryAccentOf(*active) : defaultAccent;
+}

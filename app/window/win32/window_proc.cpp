@@ -45,7 +45,7 @@ void onDestroy(SearchWindow& w, HWND window) {
     w.window = nullptr;
     removeTrayIcon(w);
     destroyFonts(w);
-    freeIconSet();
+    freeIconSet(iconSlots());
     PostQuitMessage(0);
 }
 
