@@ -1,6 +1,6 @@
 #include "app/window/win32/icon_calls.h"
 
-#include "app/window/category_accent.h"
+#include "icons/icon_accent.h"
 
 const VectorIcon* categoryIcon(int index, bool active) {
     const IconSlots& slots = iconSlots();
@@ -21,6 +21,7 @@ const VectorIcon* logoIconIfLoaded() {
 }
 
 COLORREF categoryAccent(int index) {
+    constexpr IconColor defaultAccent = iconRgb(0x78, 0x56, 0xFF);
     const VectorIcon* active = categoryIcon(index, true);
-    return active ? categoryAccentOf(*active) : defaultAccent;
+    return active ? iconAccentColor(*active, defaultAccent) : defaultAccent;
 }
