@@ -134,12 +134,25 @@ TEST(Regex, MatchesTheEcmaScriptSyntaxUsersType) {
         {u"report(?=\\.pdf)", u"report.doc", false},
         {u"report(?!\\.pdf)", u"report.doc", true},
         {u"\\u0041bc", u"xabc", true},
+        {u"^ä", u"Äpfel", true},
+        {u"^a[]", u"ab", false},
+        {u"^a[^]b", u"axb", true},
+        {u"(a+)+$", u"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab", false},  // gives up at the match limit
     };
     for (const auto& c : cases) {
         const CompiledRegexPtr expression = compileRegex(c.pattern);
         ASSERT_NE(expression, nullptr) << wideToUtf8(c.pattern);
         EXPECT_EQ(regexSearch(c.text, *expression), c.matches) << wideToUtf8(c.pattern) << " on " << wideToUtf8(c.text);
     }
+}
+
+TEST(Regex, LoneSurrogatesInRecordTextsAreOneUnitEach) {
+    const CompiledRegexPtr expression = compileRegex(u"^a.b$");
+    ASSERT_NE(expression, nullptr);
+    const std::u16string names[] = {{u'a', char16_t(0xD800), u'b'}, {u'a', char16_t(0xDC00), u'b'}};
+    for (const auto& name : names) EXPECT_TRUE(regexSearch(name, *expression));
+    // A well-formed pair stays one character.
+    EXPECT_TRUE(regexSearch(std::u16string{u'a', char16_t(0xD83D), char16_t(0xDE00), u'b'}, *expression));
 }
 
 }  // namespace
