@@ -23,3 +23,14 @@ bool startsWithIgnoreCase(std::u16string_view text, std::u16string_view prefix) 
 bool equalsIgnoreCase(std::u16string_view a, std::u16string_view b) {
     return a.size() == b.size() && startsWithIgnoreCase(a, b);
 }
+
+int compareIgnoreCase(std::u16string_view a, std::u16string_view b) {
+    const char16_t* table = upperCaseTable();
+    const size_t common = a.size() < b.size() ? a.size() : b.size();
+    for (size_t i = 0; i < common; ++i) {
+        const char16_t upperA = table[a[i]];
+        const char16_t upperB = table[b[i]];
+        if (upperA != upperB) return upperA < upperB ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+}

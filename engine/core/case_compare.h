@@ -13,3 +13,7 @@ inline char16_t upperUnit(char16_t unit) { return upperCaseTable()[unit]; }
 
 bool equalsIgnoreCase(std::u16string_view a, std::u16string_view b);
 bool startsWithIgnoreCase(std::u16string_view text, std::u16string_view prefix);
+
+// Ordinal order of the upper-cased units; a prefix sorts first. Negative,
+// zero or positive as a sorts before, with or after b.
+int compareIgnoreCase(std::u16string_view a, std::u16string_view b);

@@ -1,6 +1,7 @@
 // The built engine seen from a host: loaded as a module, called by name.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <thread>
 
@@ -39,6 +40,22 @@ TEST(ExportsHost, EachThreadHasItsOwnLastErrorBuffer) {
     other.join();
     ASSERT_NE(theirs, nullptr);
     EXPECT_NE(mine, theirs);
+}
+
+TEST(ExportsHost, SearchAnswersBeforeAnIndexExists) {
+    EngineApi& engine = api();
+    ASSERT_NE(engine.searchFilesJson, nullptr);
+    char* rows = engine.searchFilesJson("report", nullptr, 0, UINT64_MAX, INT64_MIN, INT64_MAX, 20, false, 0);
+    ASSERT_NE(rows, nullptr);
+    EXPECT_STREQ(rows, "[]");
+    engine.freeString(rows);
+    char* invalid = engine.searchFilesJson("regex:(abc", nullptr, 0, UINT64_MAX, INT64_MIN, INT64_MAX, 20, false, 0);
+    ASSERT_NE(invalid, nullptr);
+    EXPECT_STREQ(invalid, "[]");
+    engine.freeString(invalid);
+    EXPECT_STREQ(engine.lastError(), "Invalid regex query.");
+    EXPECT_FALSE(engine.getLastSearchTiming(nullptr));
+    EXPECT_TRUE(engine.cancelSearch());
 }
 
 }  // namespace

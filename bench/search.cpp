@@ -1,0 +1,139 @@
+// zent_search_files_json over one million synthetic records installed through
+// the engine (limit 2000, no details), the installed index's memory per
+// record, and content search over 2,000 text files beside ripgrep.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <random>
+#include <string>
+
+#include "engine/core/engine_state.h"
+#include "engine/core/text.h"
+#include "engine/index/categories.h"
+#include "engine/index/path_text.h"
+#include "include/kestrion.h"
+#include "tests/support/synthetic_index.h"
+#include "tests/support/temp_tree.h"
+
+namespace {
+
+constexpr size_t recordCount = 1000000;
+
+void install(std::vector<FileRecord>&& records) {
+    std::unique_lock lock(engineState().indexLock);
+    installRecords(engineState().index, std::move(records));
+    engineState().indexReady = true;
+}
+
+double heapInUse() { return static_cast<double>(mallinfo2().uordblks); }
+
+// Installed once for all name queries; reports what the index costs.
+double installSyntheticIndex() {
+    static const double bytesPerRecord = [] {
+        const double before = heapInUse();
+        install(syntheticRecords(recordCount));
+        return (heapInUse() - before) / recordCount;
+    }();
+    return bytesPerRecord;
+}
+
+void searchQuery(benchmark::State& state, const char* query) {
+    const double bytesPerRecord = installSyntheticIndex();
+    SearchTiming timing{};
+    for (auto _ : state) {
+        char* json = zent_search_files_json(query, nullptr, 0, UINT64_MAX, INT64_MIN, INT64_MAX, 2000, false, 0);
+        benchmark::DoNotOptimize(json);
+        zent_free_string(json);
+        zent_get_last_search_timing(&timing);
+    }
+    state.counters["matched"] = static_cast<double>(timing.matched);
+    state.counters["rows"] = static_cast<double>(timing.rowCount);
+    state.counters["bytes/record"] = bytesPerRecord;
+}
+
+// 2,000 files of about 100 KB of ASCII prose (200 MB); one in ten holds the
+// needle somewhere inside.
+struct ContentTree {
+    TempTree tree{u'K'};
+    std::vector<FileRecord> records;
+    ContentTree() {
+        static const char* words[] = {"the", "quarterly", "figures", "show", "steady", "growth", "in", "every",
+                                      "region", "while", "costs", "remain", "under", "review", "by", "finance"};
+        std::mt19937 random(42);
+        for (int f = 0; f < 2000; ++f) {
+            std::string text;
+            text.reserve(102400);
+            size_t needleAt = f % 10 == 3 ? random() % 100000 : SIZE_MAX;
+            while (text.size() < 100000) {
+                if (text.size() >= needleAt) {
+                    text += "Invoice-7731 ";
+                    needleAt = SIZE_MAX;
+                }
+                text += words[random() % 16];
+                text += random() % 12 == 0 ? ".\n" : " ";
+            }
+            const std::string name = "docs/d" + std::to_string(f / 100) + "/file" + std::to_string(f) + ".txt";
+            tree.writeFile(name, text);
+            FileRecord record;
+            record.path = tree.enginePath(name);
+            record.extension = u"txt";
+            record.category = classifyExtension(false, record.extension);
+            record.size = text.size();
+            record.fileReference = static_cast<uint64_t>(f) + 1;
+            records.push_back(std::move(record));
+        }
+    }
+};
+
+ContentTree& contentTree() {
+    static auto* tree = new ContentTree();
+    return *tree;
+}
+
+void contentSearch(benchmark::State& state) {
+    ContentTree& content = contentTree();
+    install(std::vector<FileRecord>(content.records));
+    SearchTiming timing{};
+    for (auto _ : state) {
+        char* json =
+            zent_search_files_json("content:invoice-7731", nullptr, 0, UINT64_MAX, INT64_MIN, INT64_MAX, 2000, false, 0);
+        benchmark::DoNotOptimize(json);
+        zent_free_string(json);
+        zent_get_last_search_timing(&timing);
+    }
+    state.counters["matched"] = static_cast<double>(timing.matched);
+    install({});
+}
+
+// The same files and term through ripgrep, one thread, file names only.
+void ripgrepSearch(benchmark::State& state) {
+    ContentTree& content = contentTree();
+    if (std::system("command -v rg >/dev/null 2>&1") != 0) {
+        state.SkipWithError("rg is not installed (Debian package ripgrep)");
+        return;
+    }
+    const std::string command =
+        "rg -j1 -l -i -F invoice-7731 '" + content.tree.nativePath("docs").string() + "' | wc -l >/dev/null";
+    for (auto _ : state) {
+        if (std::system(command.c_str()) != 0) state.SkipWithError("rg failed");
+    }
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(searchQuery, name_term, "invoice")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(searchQuery, two_words, "report summary")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(searchQuery, wildcard, "*.pdf")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(searchQuery, ext_only, "ext:pdf")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(searchQuery, path_term, "users\\alice\\documents")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(searchQuery, fuzzy, "fuzzy:reprot")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(searchQuery, regex, "regex:^img_\\d+\\.jpg$")->Unit(benchmark::kMillisecond);
+BENCHMARK(contentSearch)->Unit(benchmark::kMillisecond);
+BENCHMARK(ripgrepSearch)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

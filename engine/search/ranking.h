@@ -1,0 +1,19 @@
+// The order of ranked results: score, then files before folders, shorter
+// names, names and then paths in ordinal ignore-case order.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "engine/search/search_row.h"
+
+struct RankKey {
+    int32_t score;
+    bool isDirectory;
+    std::u16string_view name;
+    std::u16string_view path;
+};
+
+// True when a sorts before b. Rows equal in all of these may come in any order.
+bool betterRank(const RankKey& a, const RankKey& b);
+bool betterRow(const SearchRow& a, const SearchRow& b);

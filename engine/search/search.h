@@ -1,0 +1,40 @@
+// A search, from the query line to the rows of zent_search_files_json.
+//
+// runSearch parses the query (parseQuery, parseExtensionList), compiles its
+// regular expression (compileRegex), then walks the installed records once
+// under the shared indexLock. Each record meets the filters cheapest first:
+// category bit, extension set, score (scoreRecord, ranked searches only),
+// size and times (read from the file system only when a filter or the caller
+// needs them), and last the file's content (contentMatches). Survivors are
+// collected in one of three ways: index order up to the limit, the best rows
+// by betterRow, or interleaved by drive for pure filter queries over all
+// drives. writeSearchJson then turns the rows into the answer.
+//
+// Every search advances searchGeneration when it starts; a search that sees
+// the counter move on (a newer search, zent_cancel_search) ends with no rows.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "engine/search/search_row.h"
+#include "include/kestrion.h"
+
+struct SearchArguments {
+    std::string_view query;          // UTF-8; a null argument is empty
+    std::string_view extensionList;  // UTF-8, "pdf;docx"
+    uint64_t minSize = 0;
+    uint64_t maxSize = UINT64_MAX;
+    int64_t createdFrom = INT64_MIN;
+    int64_t createdTo = INT64_MAX;
+    uint32_t limit = 0;  // 0 means 200; above 5000 means 5000
+    bool fillDetails = false;
+    uint32_t categoryMask = 0;  // 0 admits every category
+};
+
+enum class SearchOutcome { Rows, Cancelled, InvalidRegex };
+
+// Fills rows (for Rows) and timing (zeroed first; scanMs, inspected, matched
+// and rowCount; jsonMs is the writer's).
+SearchOutcome runSearch(const SearchArguments& arguments, SearchTiming& timing, std::vector<SearchRow>& rows);

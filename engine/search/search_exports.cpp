@@ -1,0 +1,70 @@
+// The search exports: run a search and answer with JSON, report the calling
+// thread's last timing, cancel whatever search is running.
+#include <chrono>
+#include <string_view>
+
+#include "engine/core/engine_state.h"
+#include "engine/core/errors.h"
+#include "engine/core/result_string.h"
+#include "engine/search/search.h"
+#include "engine/search/search_json.h"
+#include "engine/search/search_timing.h"
+#include "include/kestrion.h"
+
+namespace {
+
+constexpr std::string_view allocationFailure = "Failed to allocate result buffer.";
+
+}  // namespace
+
+extern "C" {
+
+KESTRION_API char* zent_search_files_json(const char* query, const char* extensionList, uint64_t minSize,
+                                          uint64_t maxSize, int64_t createdFrom, int64_t createdTo,
+                                          uint32_t limit, bool fillDetails, uint32_t categoryMask) {
+    try {
+        SearchArguments arguments;
+        arguments.query = query ? std::string_view(query) : std::string_view();
+        arguments.extensionList = extensionList ? std::string_view(extensionList) : std::string_view();
+        arguments.minSize = minSize;
+        arguments.maxSize = maxSize;
+        arguments.createdFrom = createdFrom;
+        arguments.createdTo = createdTo;
+        arguments.limit = limit;
+        arguments.fillDetails = fillDetails;
+        arguments.categoryMask = categoryMask;
+
+        SearchTiming& timing = threadSearchTiming();
+        std::vector<SearchRow> rows;
+        switch (runSearch(arguments, timing, rows)) {
+            case SearchOutcome::InvalidRegex:
+                setLastError("Invalid regex query.");
+                return copyResultString("[]", allocationFailure);
+            case SearchOutcome::Cancelled: return copyResultString("[]", allocationFailure);
+            case SearchOutcome::Rows: break;
+        }
+        const auto jsonStart = std::chrono::steady_clock::now();
+        const std::string json = writeSearchJson(rows);
+        timing.jsonMs = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - jsonStart)
+                            .count() /
+                        1000000;
+        return copyResultString(json, allocationFailure);
+    } catch (...) {
+        // Only allocations throw here.
+        setLastError(allocationFailure);
+        return nullptr;
+    }
+}
+
+KESTRION_API bool zent_get_last_search_timing(SearchTiming* timing) {
+    if (timing == nullptr) return false;
+    *timing = threadSearchTiming();
+    return true;
+}
+
+KESTRION_API bool zent_cancel_search(void) {
+    engineState().searchGeneration.fetch_add(1);
+    return true;
+}
+
+}  // extern "C"

@@ -1,0 +1,87 @@
+#include "engine/search/content_search.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/core/engine_state.h"
+#include "engine/core/text.h"
+#include "engine/search/query_parser.h"
+#include "tests/support/temp_tree.h"
+
+namespace {
+
+std::string utf16(std::u16string_view text, bool bigEndian, bool byteOrderMark) {
+    std::string out;
+    if (byteOrderMark) out += bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (const char16_t unit : text) {
+        const char high = static_cast<char>(unit >> 8);
+        const char low = static_cast<char>(unit & 0xFF);
+        out += bigEndian ? std::string{high, low} : std::string{low, high};
+    }
+    return out;
+}
+
+std::string png() {
+    std::string bytes("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0", 33);
+    for (int i = 0; i < 200; ++i) bytes += std::string("\0\0\x01\x02hello", 9);
+    return bytes;
+}
+
+struct ContentCase {
+    const char* name;
+    std::string bytes;
+    const char* query;  // a content term as typed
+    bool found;
+};
+
+// Each case's file is searched with the term and encoding its query parses to.
+TEST(ContentSearch, FindsTermsInEveryEncoding) {
+    const std::string chunkMinus = std::string(contentChunkBytes - 3, 'x');
+    const ContentCase cases[] = {
+        {"utf8", "say HELLO there", "content:hello", true},
+        {"utf8-bom", "\xEF\xBB\xBFHello", "content:hello", true},
+        {"utf16le-bom", utf16(u"x Hello", false, true), "content:hello", true},
+        {"utf16be-bom", utf16(u"x HELLO", true, true), "content:hello", true},
+        {"utf16le-no-bom", utf16(u"plain text that says hello in UTF-16", false, false), "content:hello", true},
+        {"utf16be-no-bom", utf16(u"plain text that says hello in UTF-16", true, false), "content:hello", true},
+        {"absent", "nothing to see", "content:hello", false},
+        {"png-auto", png(), "content:hello", false},
+        {"png-ansi", png(), "ansicontent:hello", true},
+        {"boundary", chunkMinus + "hello", "content:hello", true},
+        {"boundary-utf16", utf16(std::u16string(contentChunkBytes / 2 - 1, u'x') + u"hello", false, true),
+         "utf16content:hello", true},
+        {"cut-e-acute", std::string(contentChunkBytes - 1, 'x') + "\xC3\xA9", "utf8content:é", true},
+        {"cut-e-acute-auto", std::string(contentChunkBytes - 1, 'x') + "\xC3\xA9!", "content:é!", true},
+        {"cafe-1252", "menu: caf\xE9 au lait", "content:café", true},
+        {"cafe-1252-ansi", "caf\xE9", "ansicontent:café", true},
+        {"cafe-1252-utf8-only", "caf\xE9", "utf8content:café", false},
+        {"no-non-ascii-folding", "\xC3\xA9t\xC3\xA9", "content:É", false},
+        {"empty", "", "content:x", false},
+        {"be-term-on-le", utf16(u"abc", false, true), "utf16becontent:abc", false},
+        {"le-term-on-le", utf16(u"abc", false, true), "utf16content:abc", true},
+        {"utf8-bom-not-in-text", "\xEF\xBB\xBF" "abc", "utf8content:\xEF\xBB\xBF" "abc", false},
+    };
+    TempTree tree;
+    for (const auto& c : cases) {
+        tree.writeFile(c.name, c.bytes);
+        const SearchQuery query = parseQuery(utf8ToWide(c.query));
+        ASSERT_TRUE(query.hasContent) << c.query;
+        EXPECT_EQ(contentMatches(tree.enginePath(c.name), query.contentTerm, query.contentEncoding, 0), c.found)
+            << c.name;
+    }
+}
+
+TEST(ContentSearch, UnreadableFilesAndCancelledSearchesNeverMatch) {
+    TempTree tree;
+    tree.writeFile("a.txt", "hello");
+    EXPECT_FALSE(contentMatches(tree.enginePath("missing.txt"), u"hello", ContentEncoding::Auto, 0));
+    tree.makeFolder("folder");
+    EXPECT_FALSE(contentMatches(tree.enginePath("folder"), u"hello", ContentEncoding::Ansi, 0));
+    const uint64_t current = engineState().searchGeneration.load();
+    EXPECT_TRUE(contentMatches(tree.enginePath("a.txt"), u"hello", ContentEncoding::Utf8, current));
+    EXPECT_FALSE(contentMatches(tree.enginePath("a.txt"), u"hello", ContentEncoding::Utf8, current + 1));
+    EXPECT_TRUE(contentMatches(tree.enginePath("a.txt"), u"", ContentEncoding::Utf8, current + 1));
+}
+
+}  // namespace

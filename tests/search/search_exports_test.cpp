@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "engine/core/engine_state.h"
+#include "engine/core/errors.h"
+#include "include/kestrion.h"
+
+namespace {
+
+std::string searchText(const char* query, const char* extensions = nullptr, uint32_t limit = 0) {
+    char* json = zent_search_files_json(query, extensions, 0, UINT64_MAX, INT64_MIN, INT64_MAX, limit, false, 0);
+    EXPECT_NE(json, nullptr);
+    std::string text = json ? json : "";
+    zent_free_string(json);
+    return text;
+}
+
+class SearchExports : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::vector<FileRecord> records(2);
+        records[0].path = u"C:\\docs\\a.txt";
+        records[0].extension = u"txt";
+        records[0].category = 6;
+        records[0].size = 12;
+        records[0].fileReference = 1;
+        records[1].path = u"C:\\docs";
+        records[1].isDirectory = true;
+        records[1].category = 5;
+        records[1].fileReference = 2;
+        std::unique_lock lock(engineState().indexLock);
+        installRecords(engineState().index, std::move(records));
+    }
+    void TearDown() override {
+        std::unique_lock lock(engineState().indexLock);
+        installRecords(engineState().index, {});
+    }
+};
+
+TEST_F(SearchExports, AnswerWithJsonAndTiming) {
+    EXPECT_EQ(searchText("a.txt"),
+              "[{\"name\":\"a.txt\",\"path\":\"C:\\\\docs\\\\a.txt\",\"extension\":\"txt\",\"size\":12,"
+              "\"createdUnix\":0,\"modifiedUnix\":0,\"changedUnix\":0,\"isDirectory\":false,\"category\":6}]");
+    SearchTiming timing{};
+    ASSERT_TRUE(zent_get_last_search_timing(&timing));
+    EXPECT_EQ(timing.inspected, 2u);
+    EXPECT_EQ(timing.matched, 1u);
+    EXPECT_EQ(timing.rowCount, 1u);
+    EXPECT_FALSE(zent_get_last_search_timing(nullptr));
+    EXPECT_TRUE(zent_cancel_search());
+    EXPECT_EQ(searchText("nothing-like-this"), "[]");
+}
+
+TEST_F(SearchExports, InvalidExpressionAnswersAnEmptyArrayAndSaysWhy) {
+    clearLastError();
+    EXPECT_EQ(searchText("regex:(abc"), "[]");
+    EXPECT_STREQ(zent_last_error(), "Invalid regex query.");
+    SearchTiming timing{};
+    ASSERT_TRUE(zent_get_last_search_timing(&timing));
+    EXPECT_EQ(timing.inspected, 0u);
+    // A later good search leaves the text alone.
+    EXPECT_NE(searchText("docs"), "[]");
+    EXPECT_STREQ(zent_last_error(), "Invalid regex query.");
+}
+
+TEST_F(SearchExports, AnyQueryTextGivesJson) {
+    std::string longWords;
+    while (longWords.size() < 100000) longWords += "ab ";
+    std::string longColons(100000, ':');
+    std::string mixed;
+    for (int i = 0; mixed.size() < 100000; ++i) mixed += static_cast<char>(1 + (i * 37) % 255);
+    const std::string queries[] = {
+        "\xFF\xFE name:\xC3 path:\xED\xA0\x80 re:\xF0\x9F",
+        longWords,
+        longColons,
+        mixed,
+        "re:" + std::string(5000, '('),
+        "regex:(a|b" + std::string(3000, '*'),
+        "fuzzy:" + std::string(60000, 'x'),
+        "name:\"\" path:\"\" content:\"\" ext:\"\"",
+    };
+    for (const std::string& query : queries) {
+        const std::string json = searchText(query.c_str(), "\xFF;;.");
+        ASSERT_FALSE(json.empty());
+        EXPECT_EQ(json.front(), '[');
+        EXPECT_EQ(json.back(), ']');
+    }
+    EXPECT_EQ(searchText(nullptr, nullptr, 1).front(), '[');
+}
+
+}  // namespace

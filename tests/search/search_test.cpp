@@ -1,0 +1,289 @@
+#include "engine/search/search.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "engine/core/engine_state.h"
+#include "engine/core/errors.h"
+#include "engine/core/text.h"
+#include "engine/index/categories.h"
+#include "engine/index/path_text.h"
+#include "engine/search/ranking.h"
+#include "tests/support/temp_tree.h"
+
+namespace {
+
+FileRecord fileAt(std::u16string path, uint64_t size = 1) {
+    FileRecord r;
+    r.extension = extensionOf(fileNameOf(path));
+    r.category = classifyExtension(false, r.extension);
+    r.size = size;
+    r.path = std::move(path);
+    return r;
+}
+
+FileRecord folderAt(std::u16string path) {
+    FileRecord r;
+    r.isDirectory = true;
+    r.category = categoryFolder;
+    r.path = std::move(path);
+    return r;
+}
+
+// Installs records as the engine's index for one test, and clears it after.
+class InstalledRecords {
+public:
+    explicit InstalledRecords(std::vector<FileRecord> records, bool allDrives = false) {
+        std::unique_lock lock(engineState().indexLock);
+        uint64_t reference = 1;
+        for (FileRecord& record : records) record.fileReference = reference++;
+        installRecords(engineState().index, std::move(records));
+        engineState().indexReady = true;
+        engineState().allDrives = allDrives;
+    }
+    ~InstalledRecords() {
+        std::unique_lock lock(engineState().indexLock);
+        installRecords(engineState().index, {});
+        engineState().indexReady = false;
+        engineState().allDrives = false;
+    }
+};
+
+std::vector<FileRecord> numberedFiles(size_t count) {
+    std::vector<FileRecord> records;
+    for (size_t i = 0; i < count; ++i) records.push_back(fileAt(u"C:\\f\\" + utf8ToWide(std::to_string(i)) + u".txt"));
+    return records;
+}
+
+struct Found {
+    SearchOutcome outcome;
+    std::vector<SearchRow> rows;
+    SearchTiming timing;
+};
+
+Found search(SearchArguments arguments) {
+    Found found;
+    found.outcome = runSearch(arguments, found.timing, found.rows);
+    return found;
+}
+
+Found search(std::string_view query, uint32_t limit = 0) {
+    SearchArguments arguments;
+    arguments.query = query;
+    arguments.limit = limit;
+    return search(arguments);
+}
+
+std::vector<std::string> pathsOf(const Found& found) {
+    std::vector<std::string> paths;
+    for (const SearchRow& row : found.rows) paths.push_back(wideToUtf8(row.path));
+    return paths;
+}
+
+TEST(Search, EmptyQueryListsRecordsInIndexOrderUpToTheLimit) {
+    InstalledRecords installed(numberedFiles(6000));
+    const Found all = search("");
+    ASSERT_EQ(all.outcome, SearchOutcome::Rows);
+    ASSERT_EQ(all.rows.size(), 200u);
+    for (size_t i = 0; i < 200; ++i) EXPECT_EQ(all.rows[i].path, engineState().index.records[i].path);
+    EXPECT_EQ(all.timing.inspected, 200u);  // index order stops at the limit
+    EXPECT_EQ(all.timing.rowCount, 200u);
+
+    const struct {
+        uint32_t limit;
+        size_t rows;
+    } limits[] = {{0, 200}, {1, 1}, {6000, 5000}, {5000, 5000}, {4999, 4999}};
+    for (const auto& l : limits) EXPECT_EQ(search("", l.limit).rows.size(), l.rows) << l.limit;
+}
+
+TEST(Search, FiltersByCategoryExtensionAndSize) {
+    InstalledRecords installed({folderAt(u"C:\\pics"), fileAt(u"C:\\pics\\a.jpg"), fileAt(u"C:\\doc.pdf"),
+                                fileAt(u"C:\\b.PNG.pdf"), folderAt(u"C:\\x.pdf"), fileAt(u"C:\\empty.txt", 0)});
+    struct Case {
+        const char* query;
+        const char* extensions;
+        uint32_t categoryMask;
+        uint64_t minSize;
+        std::vector<std::string> paths;
+    } const cases[] = {
+        {"", "", 8, 0, {"C:\\pics\\a.jpg"}},
+        {"", "", 0, 0, {"C:\\pics", "C:\\pics\\a.jpg", "C:\\doc.pdf", "C:\\b.PNG.pdf", "C:\\x.pdf", "C:\\empty.txt"}},
+        {"", "", 1u << 5, 0, {"C:\\pics", "C:\\x.pdf"}},
+        {"ext:pdf", "", 0, 0, {"C:\\doc.pdf", "C:\\b.PNG.pdf"}},  // a folder's extension is never looked at
+        {"ext:pdf;folder", "", 0, 0, {"C:\\pics", "C:\\doc.pdf", "C:\\b.PNG.pdf", "C:\\x.pdf"}},
+        {"", ".JPG; dir", 0, 0, {"C:\\pics", "C:\\pics\\a.jpg", "C:\\x.pdf"}},
+        {"ext:pdf", "jpg", 0, 0, {"C:\\pics\\a.jpg", "C:\\doc.pdf", "C:\\b.PNG.pdf"}},
+        {"", "", 0, 1, {"C:\\pics\\a.jpg", "C:\\doc.pdf", "C:\\b.PNG.pdf"}},  // folders have size 0
+    };
+    for (const auto& c : cases) {
+        SearchArguments arguments;
+        arguments.query = c.query;
+        arguments.extensionList = c.extensions;
+        arguments.categoryMask = c.categoryMask;
+        arguments.minSize = c.minSize;
+        EXPECT_EQ(pathsOf(search(arguments)), c.paths) << c.query << " / " << c.extensions << " / " << c.categoryMask;
+    }
+}
+
+TEST(Search, CreationRangeAppliesToStoredTimes) {
+    std::vector<FileRecord> records{fileAt(u"C:\\old.txt"), fileAt(u"C:\\new.txt"), folderAt(u"C:\\f")};
+    records[0].createdUnix = 1000;
+    records[1].createdUnix = 2000;
+    records[1].modifiedUnix = 500;
+    InstalledRecords installed(std::move(records));
+    SearchArguments arguments;
+    arguments.createdFrom = 1500;
+    EXPECT_EQ(pathsOf(search(arguments)), std::vector<std::string>{"C:\\new.txt"});
+    arguments.createdFrom = INT64_MIN;
+    arguments.createdTo = 1000;
+    EXPECT_EQ(pathsOf(search(arguments)), (std::vector<std::string>{"C:\\old.txt", "C:\\f"}));
+}
+
+TEST(Search, DetailsAreReadOnlyWhenNeededAndNeverStored) {
+    TempTree tree;
+    tree.writeFile("here.txt", "twelve bytes");
+    std::vector<FileRecord> records{fileAt(tree.enginePath("here.txt"), 0), fileAt(tree.enginePath("gone.txt"), 0)};
+    InstalledRecords installed(std::move(records));
+
+    const Found plain = search("");
+    ASSERT_EQ(plain.rows.size(), 2u);
+    EXPECT_EQ(plain.rows[0].size, 0u);
+    EXPECT_EQ(plain.rows[0].modifiedUnix, 0);
+
+    SearchArguments arguments;
+    arguments.fillDetails = true;
+    const Found filled = search(arguments);
+    ASSERT_EQ(filled.rows.size(), 1u);  // the vanished file drops out
+    EXPECT_EQ(filled.rows[0].size, 12u);
+    EXPECT_GT(filled.rows[0].modifiedUnix, 0);
+    EXPECT_EQ(filled.rows[0].changedUnix, filled.rows[0].modifiedUnix);
+    EXPECT_EQ(engineState().index.records[0].size, 0u);
+
+    arguments.fillDetails = false;
+    arguments.minSize = 13;  // a size filter reads details too
+    EXPECT_TRUE(search(arguments).rows.empty());
+}
+
+TEST(Search, AllDrivesInterleavesPureFilterQueries) {
+    const std::vector<FileRecord> records{fileAt(u"C:\\a1.pdf"), fileAt(u"C:\\a2.pdf"), fileAt(u"d:\\b1.pdf"),
+                                          fileAt(u"C:\\skip.txt"), fileAt(u"C:\\a3.pdf"), fileAt(u"\\\\srv\\s\\x.pdf"),
+                                          fileAt(u"D:\\b2.pdf"), fileAt(u"C:\\a4.pdf")};
+    {
+        InstalledRecords installed(records, true);
+        EXPECT_EQ(pathsOf(search("ext:pdf")), (std::vector<std::string>{"C:\\a1.pdf", "d:\\b1.pdf", "\\\\srv\\s\\x.pdf",
+                                                                        "C:\\a2.pdf", "D:\\b2.pdf", "C:\\a3.pdf",
+                                                                        "C:\\a4.pdf"}));
+        EXPECT_EQ(pathsOf(search("ext:pdf", 4)), (std::vector<std::string>{"C:\\a1.pdf", "d:\\b1.pdf",
+                                                                           "\\\\srv\\s\\x.pdf", "C:\\a2.pdf"}));
+        // A limit of one never interleaves: the scan stops at the first match.
+        const Found one = search("ext:pdf", 1);
+        EXPECT_EQ(pathsOf(one), std::vector<std::string>{"C:\\a1.pdf"});
+        EXPECT_EQ(one.timing.inspected, 1u);
+        // A text term never interleaves either.
+        EXPECT_EQ(search("a ext:pdf").rows.front().path, u"C:\\a1.pdf");
+    }
+    InstalledRecords installed(records, false);
+    EXPECT_EQ(pathsOf(search("ext:pdf", 3)),
+              (std::vector<std::string>{"C:\\a1.pdf", "C:\\a2.pdf", "d:\\b1.pdf"}));
+}
+
+TEST(Search, RankedRowsAreTheBestByScoreThenFileNameAndPath) {
+    // Random names around "report": many ties in score, name length and name.
+    std::mt19937 random(7);
+    const char16_t* stems[] = {u"report", u"Report", u"reports", u"my report", u"report-x", u"old_report"};
+    const char16_t* folders[] = {u"C:\\a\\", u"C:\\B\\", u"C:\\b\\", u"D:\\x\\"};
+    std::vector<FileRecord> records;
+    for (int i = 0; i < 3000; ++i) {
+        std::u16string path = std::u16string(folders[random() % 4]) + stems[random() % 6] + u".txt";
+        records.push_back(random() % 5 == 0 ? folderAt(std::move(path)) : fileAt(std::move(path)));
+    }
+    InstalledRecords installed(std::move(records));
+    const Found all = search("report", 5000);
+    const Found top = search("report", 37);
+    ASSERT_EQ(all.rows.size(), 3000u);
+    ASSERT_EQ(top.rows.size(), 37u);
+    EXPECT_TRUE(std::is_sorted(all.rows.begin(), all.rows.end(), betterRow));
+    for (size_t i = 0; i < top.rows.size(); ++i) {
+        // Rows that betterRow cannot tell apart may swap; everything else must agree.
+        EXPECT_FALSE(betterRow(top.rows[i], all.rows[i]) || betterRow(all.rows[i], top.rows[i])) << i;
+    }
+    EXPECT_EQ(top.timing.matched, 3000u);
+}
+
+TEST(Search, BetterRowOrdersEqualScores) {
+    auto row = [](const char16_t* name, const char16_t* path, bool isDirectory) {
+        SearchRow r;
+        r.name = name;
+        r.path = path;
+        r.isDirectory = isDirectory;
+        r.score = 100;
+        return r;
+    };
+    const SearchRow ordered[] = {
+        row(u"report.txt", u"C:\\b\\report.txt", false), row(u"REPORT.txt", u"C:\\c\\REPORT.txt", false),
+        row(u"report.txt", u"D:\\report.txt", false),    row(u"reports.txt", u"C:\\reports.txt", false),
+        row(u"a", u"C:\\a", true),
+    };
+    for (size_t i = 0; i + 1 < std::size(ordered); ++i) {
+        EXPECT_TRUE(betterRow(ordered[i], ordered[i + 1])) << i;
+        EXPECT_FALSE(betterRow(ordered[i + 1], ordered[i])) << i;
+    }
+    SearchRow higher = ordered[4];
+    higher.score = 101;
+    EXPECT_TRUE(betterRow(higher, ordered[0]));
+}
+
+TEST(Search, ContentOnlyKeepsIndexOrderAndANameTermRanks) {
+    TempTree tree;
+    tree.writeFile("zz_invoice.txt", "total due");
+    tree.writeFile("invoice.txt", "total due");
+    tree.writeFile("other.txt", "nothing");
+    InstalledRecords installed({fileAt(tree.enginePath("zz_invoice.txt")), folderAt(tree.enginePath("")),
+                                fileAt(tree.enginePath("other.txt")), fileAt(tree.enginePath("invoice.txt"))});
+    const Found content = search("content:TOTAL");
+    ASSERT_EQ(content.rows.size(), 2u);
+    EXPECT_EQ(content.rows[0].name, u"zz_invoice.txt");
+    const Found ranked = search("invoice content:total");
+    ASSERT_EQ(ranked.rows.size(), 2u);
+    EXPECT_EQ(ranked.rows[0].name, u"invoice.txt");
+}
+
+TEST(Search, InvalidExpressionEndsBeforeScanning) {
+    InstalledRecords installed(numberedFiles(3));
+    const Found found = search("regex:(abc");
+    EXPECT_EQ(found.outcome, SearchOutcome::InvalidRegex);
+    EXPECT_EQ(found.timing.inspected, 0u);
+    EXPECT_EQ(search("regex:^\\d+\\.TXT$").rows.size(), 3u);
+}
+
+TEST(Search, ANewerSearchCancelsARunningOne) {
+    // Content reading of one large file, a hundred times over, keeps the first
+    // search busy long enough; it ends within one chunk once cancelled.
+    TempTree tree;
+    tree.writeFile("big.txt", std::string(16 << 20, 'x'));
+    std::vector<FileRecord> records;
+    for (int i = 0; i < 100; ++i) records.push_back(fileAt(tree.enginePath("big.txt")));
+    InstalledRecords installed(std::move(records));
+
+    const uint64_t before = engineState().searchGeneration.load();
+    Found first;
+    std::thread running([&] { first = search("content:needle"); });
+    while (engineState().searchGeneration.load() == before) std::this_thread::yield();
+    const Found second = search("");
+    running.join();
+
+    EXPECT_EQ(second.outcome, SearchOutcome::Rows);
+    EXPECT_EQ(second.rows.size(), 100u);
+    EXPECT_EQ(first.outcome, SearchOutcome::Cancelled);
+    EXPECT_GE(first.timing.inspected, 1u);
+    EXPECT_LT(first.timing.inspected, 100u);
+    EXPECT_EQ(first.timing.scanMs, 0);
+    EXPECT_EQ(first.timing.rowCount, 0u);
+}
+
+}  // namespace
