@@ -40,6 +40,54 @@ bool bindImports(HMODULE module) {
     return true;
 }
 
+// Applies the base relocations of a module mapped away from its preferred
+// base when the loader has not (Wine maps an EXE loaded with LoadLibrary
+// without relocating it, so every pointer in its constant data and tables
+// would still point at the preferred base). One DIR64 slot tells whether the
+// work is done: relocated, it points into the mapped image.
+bool applyRelocations(HMODULE module) {
+    auto* base = reinterpret_cast<unsigned char*>(module);
+    auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
+    auto* nt = reinterpret_cast<IMAGE_NT_HEADERS64*>(base + dos->e_lfanew);
+    const ULONGLONG preferred = nt->OptionalHeader.ImageBase;
+    const ULONGLONG actual = reinterpret_cast<ULONGLONG>(base);
+    const ULONGLONG imageSize = nt->OptionalHeader.SizeOfImage;
+    if (preferred == actual) return true;
+    const IMAGE_DATA_DIRECTORY& directory = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_BASERELOC];
+    if (directory.VirtualAddress == 0 || directory.Size == 0) return false;
+
+    auto forEachSlot = [&](auto&& visit) {
+        unsigned char* block = base + directory.VirtualAddress;
+        unsigned char* const end = block + directory.Size;
+        while (block < end) {
+            auto* header = reinterpret_cast<IMAGE_BASE_RELOCATION*>(block);
+            if (header->SizeOfBlock < sizeof(IMAGE_BASE_RELOCATION)) break;
+            auto* entries = reinterpret_cast<WORD*>(block + sizeof(IMAGE_BASE_RELOCATION));
+            const size_t count = (header->SizeOfBlock - sizeof(IMAGE_BASE_RELOCATION)) / sizeof(WORD);
+            for (size_t i = 0; i < count; ++i) {
+                if ((entries[i] >> 12) != IMAGE_REL_BASED_DIR64) continue;
+                if (!visit(reinterpret_cast<ULONGLONG*>(base + header->VirtualAddress + (entries[i] & 0xFFF)))) return;
+            }
+            block += header->SizeOfBlock;
+        }
+    };
+    bool relocated = false;
+    forEachSlot([&](ULONGLONG* slot) {
+        relocated = *slot >= actual && *slot < actual + imageSize;
+        return false;  // the first slot decides
+    });
+    if (relocated) return true;
+    const ULONGLONG delta = actual - preferred;
+    forEachSlot([&](ULONGLONG* slot) {
+        DWORD old = 0;
+        VirtualProtect(slot, sizeof *slot, PAGE_READWRITE, &old);
+        *slot += delta;
+        VirtualProtect(slot, sizeof *slot, old, &old);
+        return true;
+    });
+    return true;
+}
+
 HMODULE loadProduct() {
     wchar_t self[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, self, MAX_PATH);
@@ -47,7 +95,7 @@ HMODULE loadProduct() {
     path.resize(path.find_last_of(L"\\/") + 1);
     path += L"kestrion.exe";
     HMODULE module = LoadLibraryW(path.c_str());
-    if (module != nullptr && !bindImports(module)) return nullptr;
+    if (module != nullptr && (!applyRelocations(module) || !bindImports(module))) return nullptr;
     return module;
 }
 
