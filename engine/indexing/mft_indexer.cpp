@@ -1,0 +1,214 @@
+#include "engine/indexing/mft_indexer.h"
+
+#include <cstring>
+#include <limits>
+#include <vector>
+#include <utility>
+
+#include "engine/core/engine_state.h"
+#include "engine/core/errors.h"
+#include "engine/index/categories.h"
+#include "engine/index/path_text.h"
+#include "engine/index/resolve_path.h"
+#include "engine/indexing/usn_journal.h"
+#include "engine/indexing/usn_record.h"
+
+namespace {
+
+constexpr uint64_t progressStep = 16384;
+
+bool generationMoved(uint64_t generation) {
+    return generation != 0 && generation != engineState().indexGeneration.load();
+}
+
+bool journalMissing(uint32_t code) {
+    return code == errorJournalDeleteInProgress || code == errorJournalNotActive || code == errorFileNotFound;
+}
+
+struct Journal {
+    bool valid = false;
+    uint64_t id = 0;
+    int64_t nextUsn = 0;
+};
+
+// Queries the journal, creating it once when it is missing or inactive.
+// False (with error set) only for a failure that ends the run.
+bool captureJournal(Volume& volume, Journal& journal, std::string& error) {
+    uint32_t code = queryUsnJournal(volume, journal.id, journal.nextUsn);
+    if (code == 0) {
+        journal.valid = true;
+        return true;
+    }
+    if (!journalMissing(code)) {
+        error = platformFailureMessage("Failed to query USN journal.", code);
+        return false;
+    }
+    createUsnJournal(volume);  // its outcome shows in the second query
+    journal.valid = queryUsnJournal(volume, journal.id, journal.nextUsn) == 0;
+    return true;
+}
+
+// Every enumerated entry, flat: names share one buffer, so a million
+// entries cost no allocation each. Only folders go into the directory map.
+struct EnumeratedEntry {
+    uint64_t reference;
+    uint64_t parentReference;
+    uint32_t nameStart;
+    uint16_t nameUnits;  // 0: superseded by a later record of the same reference
+    bool isDirectory;
+};
+
+struct Enumeration {
+    std::vector<EnumeratedEntry> entries;
+    std::u16string names;
+    uint64_t lastIndex = 0;
+    bool ascending = true;  // MFT order; a repeated reference is then impossible
+};
+
+// Reads every entry of the volume. False on failure (error set) or
+// cancellation (cancelled set).
+bool enumerateEntries(Volume& volume, int64_t highUsn, uint64_t generation, Enumeration& found, bool& cancelled,
+                      std::string& error) {
+    AlignedBuffer buffer = makeAlignedBuffer(mftEnumBufferSize);
+    uint64_t startReference = 0;
+    uint64_t fileCount = 0;
+    for (;;) {
+        if (generationMoved(generation)) {
+            cancelled = true;
+            return false;
+        }
+        uint32_t returned = 0;
+        const uint32_t code = enumerateUsnData(volume, startReference, 0, highUsn, buffer.get(), returned);
+        if (code == errorHandleEof) return true;
+        if (code != 0) {
+            error = platformFailureMessage("MFT enumeration failed during DeviceIoControl call.", code);
+            return false;
+        }
+        if (returned <= 8) return true;
+        startReference = usnContinuation(buffer.get());
+        forEachUsnRecord(buffer.get(), returned, [&](const UsnRecordFields& record) {
+            if (record.nameUnits == 0) return;
+            const uint64_t mftIndex = record.fileReference & 0x0000FFFFFFFFFFFFULL;
+            if (!found.entries.empty() && mftIndex <= found.lastIndex) found.ascending = false;
+            found.lastIndex = mftIndex;
+            const size_t nameStart = found.names.size();
+            found.names.resize(nameStart + record.nameUnits);
+            std::memcpy(found.names.data() + nameStart, record.name, record.nameUnits * 2);
+            found.entries.push_back({record.fileReference, record.parentReference, static_cast<uint32_t>(nameStart),
+                                     static_cast<uint16_t>(record.nameUnits), record.isDirectory});
+            if (!record.isDirectory && ++fileCount % progressStep == 0) {
+                engineState().indexedFileCount.store(static_cast<int64_t>(fileCount));
+            }
+        });
+    }
+}
+
+// A repeated reference overwrites the earlier entry: only its last record counts.
+void dropSupersededEntries(Enumeration& found) {
+    if (found.ascending) return;
+    ReferenceMap<uint32_t> last;
+    last.max_load_factor(1.0f);
+    last.reserve(found.entries.size());
+    for (size_t i = 0; i < found.entries.size(); ++i) last[found.entries[i].reference] = static_cast<uint32_t>(i);
+    for (size_t i = 0; i < found.entries.size(); ++i) {
+        if (last[found.entries[i].reference] != i) found.entries[i].nameUnits = 0;
+    }
+}
+
+}  // namespace
+
+bool indexVolumeMft(char16_t driveLetter, FileIndex& index, bool includeDirectories, uint64_t generation,
+                    bool& cancelled, std::string& error) {
+    cancelled = false;
+    index = FileIndex();
+    const std::u16string rootPath{driveLetter, u':', u'\\'};
+
+    Volume volume;
+    if (const uint32_t code = openVolume(driveLetter, volume); code != 0) {
+        error = platformFailureMessage(
+            "Unable to open volume. Run as administrator and ensure the target drive is NTFS.", code);
+        return false;
+    }
+    uint64_t rootReference = 0;
+    switch (readRootReference(driveLetter, rootReference)) {
+        case RootQuery::ok: break;
+        case RootQuery::openFailed: error = "Failed to open drive root handle."; return false;
+        case RootQuery::infoFailed: error = "Failed to read root file reference number."; return false;
+    }
+
+    Journal journal;
+    if (!captureJournal(volume, journal, error)) return false;
+    // With a journal, entries changed after its position are left to live
+    // updates, which start reading exactly there.
+    const int64_t highUsn = journal.valid ? journal.nextUsn : std::numeric_limits<int64_t>::max();
+
+    Enumeration found;
+    found.entries.reserve(500000);
+    if (!enumerateEntries(volume, highUsn, generation, found, cancelled, error)) return false;
+    closeVolume(volume);
+    if (generationMoved(generation)) {
+        cancelled = true;
+        return false;
+    }
+    dropSupersededEntries(found);
+
+    // Paths are built from folder links only: NTFS parents are folders, and a
+    // chain through a file leads to no real path.
+    ReferenceMap<DirectoryEntry> directories;
+    directories.max_load_factor(1.0f);
+    size_t folderCount = 0;
+    for (const EnumeratedEntry& entry : found.entries) folderCount += entry.isDirectory && entry.nameUnits != 0;
+    directories.reserve(folderCount + 1);
+    for (const EnumeratedEntry& entry : found.entries) {
+        if (!entry.isDirectory || entry.nameUnits == 0) continue;
+        directories[entry.reference] =
+            DirectoryEntry{entry.parentReference, found.names.substr(entry.nameStart, entry.nameUnits), true};
+    }
+    directories[rootReference] = DirectoryEntry{rootReference, {}, true};
+
+    ReferenceMap<std::u16string> memo;
+    memo.max_load_factor(1.0f);
+    memo.reserve(folderCount / 2 + 1);
+    memo.emplace(rootReference, rootPath);
+    ReferenceSet visiting;  // resolvePath leaves it empty again
+    std::vector<FileRecord> records;
+    records.reserve(found.entries.size());
+    std::u16string parentPath;
+    for (const EnumeratedEntry& entry : found.entries) {
+        if (generationMoved(generation)) {
+            cancelled = true;
+            return false;
+        }
+        if (entry.nameUnits == 0 || entry.reference == rootReference) continue;
+        if (entry.isDirectory && !includeDirectories) continue;
+        // Resolving the parent and appending the name gives the entry's own
+        // path (a loop through the entry also loops through its parent)
+        // without memoising every file.
+        if (!resolvePath(directories, rootReference, rootPath, entry.parentReference, memo, visiting, parentPath) ||
+            parentPath.empty()) {
+            continue;
+        }
+        const std::u16string_view name(found.names.data() + entry.nameStart, entry.nameUnits);
+        FileRecord& record = records.emplace_back();
+        record.fileReference = entry.reference;
+        record.parentReference = entry.parentReference;
+        record.path.reserve(parentPath.size() + 1 + name.size());
+        record.path = parentPath;
+        if (record.path.back() != u'\\') record.path.push_back(u'\\');
+        record.path += name;
+        record.extension = extensionOf(name);
+        record.isDirectory = entry.isDirectory;
+        record.category = classifyExtension(entry.isDirectory, record.extension);
+    }
+
+    index.records = std::move(records);
+    index.directories = std::move(directories);
+    index.rootReference = rootReference;
+    index.rootPath = rootPath;
+    index.liveCapable = journal.valid;
+    if (journal.valid) {
+        index.journalId = journal.id;
+        index.nextUsn = journal.nextUsn;
+    }
+    return true;
+}

@@ -1,0 +1,98 @@
+#include "engine/live/usn_monitor.h"
+
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/core/engine_state.h"
+#include "engine/core/errors.h"
+#include "engine/indexing/usn_journal.h"
+#include "engine/indexing/usn_record.h"
+#include "engine/live/apply_usn_changes.h"
+
+namespace {
+
+constexpr auto idleSleep = std::chrono::milliseconds(120);
+
+bool current(uint64_t generation) { return engineState().liveGeneration.load() == generation; }
+
+// Applies one batch under the exclusive lock. The generation is checked again
+// under the lock: a start, load or unload advances it before installing, so a
+// superseded monitor can never write its volume's changes into a newer index.
+void applyBatch(const std::vector<UsnChange>& batch, uint64_t generation) {
+    EngineState& state = engineState();
+    std::unique_lock<std::shared_mutex> lock(state.indexLock);
+    if (!current(generation)) return;
+    applyUsnChanges(state.index, batch, state.includeDirectories.load());
+}
+
+void monitor(char16_t driveLetter, uint64_t journalId, int64_t startUsn, uint64_t generation) {
+    Volume volume;
+    if (const uint32_t code = openVolume(driveLetter, volume); code != 0) {
+        if (current(generation)) {
+            setLastError(platformFailureMessage("Live updates could not start (unable to open volume).", code));
+        }
+        return;
+    }
+    AlignedBuffer buffer = makeAlignedBuffer(usnReadBufferSize);
+    std::vector<UsnChange> batch;
+    int64_t position = startUsn;
+    while (current(generation)) {
+        uint32_t returned = 0;
+        const uint32_t code = readUsnJournal(volume, position, journalId, buffer.get(), returned);
+        if (code != 0) {
+            if (!current(generation)) break;
+            if (code == errorHandleEof) {
+                std::this_thread::sleep_for(idleSleep);
+                continue;
+            }
+            if (code == errorInvalidParameter || code == errorJournalDeleteInProgress ||
+                code == errorJournalNotActive || code == errorJournalEntryDeleted) {
+                setLastError("Live updates paused because the USN journal changed. Click Reindex.");
+            } else {
+                setLastError(platformFailureMessage("Live updates paused because USN monitoring failed.", code));
+            }
+            break;
+        }
+        if (returned < 8) {
+            std::this_thread::sleep_for(idleSleep);
+            continue;
+        }
+        position = static_cast<int64_t>(usnContinuation(buffer.get()));
+        if (returned == 8) {
+            std::this_thread::sleep_for(idleSleep);
+            continue;
+        }
+        batch.clear();
+        batch.reserve(512);
+        forEachUsnRecord(buffer.get(), returned, [&](const UsnRecordFields& record) {
+            if (record.nameUnits == 0) return;
+            batch.push_back({record.fileReference, record.parentReference, record.nameText(), record.isDirectory,
+                             record.reason});
+        });
+        if (!batch.empty() && current(generation)) applyBatch(batch, generation);
+    }
+}
+
+}  // namespace
+
+void startLiveUpdates(char16_t driveLetter, uint64_t journalId, int64_t nextUsn) {
+    if (journalId == 0 || nextUsn <= 0) return;
+    const uint64_t generation = engineState().liveGeneration.fetch_add(1) + 1;
+    try {
+        std::thread(liveMonitorThread, driveLetter, journalId, nextUsn, generation).detach();
+    } catch (...) {
+        // No thread: the index stays searchable, only not kept current.
+    }
+}
+
+void liveMonitorThread(char16_t driveLetter, uint64_t journalId, int64_t startUsn, uint64_t generation) {
+    try {
+        monitor(driveLetter, journalId, startUsn, generation);
+    } catch (...) {
+        // Out of memory in a batch: stop following rather than end the process.
+        if (current(generation)) setLastError("Live updates paused because USN monitoring failed.");
+    }
+}

@@ -1,0 +1,82 @@
+#include "platform/volume.h"
+
+#include <array>
+#include <mutex>
+#include <utility>
+
+#include "platform/native_volume.h"
+
+namespace {
+
+struct ProviderTable {
+    std::mutex lock;
+    std::array<std::shared_ptr<VolumeProvider>, 26> byLetter;
+};
+
+ProviderTable& providers() {
+    static ProviderTable* table = new ProviderTable();
+    return *table;
+}
+
+int slotOf(char16_t letter) {
+    if (letter >= u'a' && letter <= u'z') letter = static_cast<char16_t>(letter - u'a' + u'A');
+    return letter >= u'A' && letter <= u'Z' ? letter - u'A' : -1;
+}
+
+}  // namespace
+
+void installVolumeProvider(char16_t letter, std::shared_ptr<VolumeProvider> provider) {
+    const int slot = slotOf(letter);
+    if (slot < 0) return;
+    ProviderTable& table = providers();
+    std::lock_guard<std::mutex> guard(table.lock);
+    table.byLetter[slot] = std::move(provider);
+}
+
+void removeVolumeProvider(char16_t letter) { installVolumeProvider(letter, nullptr); }
+
+std::shared_ptr<VolumeProvider> volumeProviderFor(char16_t letter) {
+    const int slot = slotOf(letter);
+    if (slot < 0) return nullptr;
+    ProviderTable& table = providers();
+    std::lock_guard<std::mutex> guard(table.lock);
+    return table.byLetter[slot];
+}
+
+Volume::~Volume() { closeVolume(*this); }
+
+uint32_t openVolume(char16_t letter, Volume& volume) {
+    closeVolume(volume);
+    // The open volume keeps its provider, so removing the provider meanwhile
+    // cannot pull it from under a running reader.
+    if (std::shared_ptr<VolumeProvider> provider = volumeProviderFor(letter)) {
+        const uint32_t error = provider->open ? provider->open() : 0;
+        if (error == 0) volume.provider = std::move(provider);
+        return error;
+    }
+    return openNativeVolume(letter, volume.native);
+}
+
+void closeVolume(Volume& volume) {
+    if (volume.native != nullptr) closeNativeVolume(volume.native);
+    volume.native = nullptr;
+    volume.provider.reset();
+}
+
+RootQuery readRootReference(char16_t letter, uint64_t& rootReference) {
+    if (std::shared_ptr<VolumeProvider> provider = volumeProviderFor(letter)) {
+        return provider->rootReference ? provider->rootReference(rootReference) : RootQuery::openFailed;
+    }
+    return readNativeRootReference(letter, rootReference);
+}
+
+uint32_t volumeControl(Volume& volume, VolumeControl control, const void* input, uint32_t inputSize, void* output,
+                       uint32_t outputSize, uint32_t& returned) {
+    returned = 0;
+    if (volume.provider) {
+        return volume.provider->control ? volume.provider->control(control, input, inputSize, output, outputSize, returned)
+                                        : 50;
+    }
+    if (volume.native == nullptr) return 6;  // ERROR_INVALID_HANDLE
+    return nativeVolumeControl(volume.native, control, input, inputSize, output, outputSize, returned);
+}

@@ -1,0 +1,188 @@
+#include "engine/actions/delete_path.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+
+#include "engine/core/engine_state.h"
+#include "engine/core/errors.h"
+#include "engine/core/text.h"
+#include "include/kestrion.h"
+#include "tests/support/temp_tree.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The freedesktop Trash of these tests lives in a temp folder, not the
+// user's; GLib reads the variable once, so it is set before any test runs.
+class PrivateTrash : public ::testing::Environment {
+public:
+    void SetUp() override {
+#if !defined(_WIN32)
+        folder_ = fs::temp_directory_path() / ("kestrion-trash-" + std::to_string(::getpid()));
+        fs::create_directories(folder_);
+        setenv("XDG_DATA_HOME", folder_.c_str(), 1);
+#endif
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        if (!folder_.empty()) fs::remove_all(folder_, ignored);
+    }
+    static fs::path trashFiles() {
+        const char* home = std::getenv("XDG_DATA_HOME");
+        return home ? fs::path(home) / "Trash" / "files" : fs::path();
+    }
+
+private:
+    fs::path folder_;
+};
+
+const auto* const trashEnvironment = ::testing::AddGlobalTestEnvironment(new PrivateTrash);
+
+FileRecord record(uint64_t reference, std::u16string path) {
+    FileRecord r;
+    r.fileReference = reference;
+    r.path = std::move(path);
+    return r;
+}
+
+std::u16string upper(std::u16string text) {
+    for (char16_t& unit : text) {
+        if (unit >= u'a' && unit <= u'z') unit = static_cast<char16_t>(unit - 32);
+    }
+    return text;
+}
+
+class DeletePath : public ::testing::Test {
+protected:
+    TempTree tree;
+
+    void SetUp() override {
+        tree.writeFile("data/a.txt", "a");
+        tree.writeFile("data/b.txt", "b");
+        install({record(1, upper(tree.enginePath("data/a.txt"))), record(2, tree.enginePath("data/b.txt")),
+                 record(3, tree.enginePath("data/missing.txt"))});
+    }
+
+    void TearDown() override { install({}); }
+
+    static void install(std::vector<FileRecord> records) {
+        EngineState& state = engineState();
+        std::unique_lock<std::shared_mutex> lock(state.indexLock);
+        installRecords(state.index, std::move(records));
+        state.indexedFileCount.store(static_cast<int64_t>(state.index.records.size()));
+    }
+
+    static size_t records() {
+        std::shared_lock<std::shared_mutex> lock(engineState().indexLock);
+        return engineState().index.records.size();
+    }
+
+    static bool holds(uint64_t reference) {
+        std::shared_lock<std::shared_mutex> lock(engineState().indexLock);
+        return engineState().index.positions.count(reference) != 0;
+    }
+};
+
+TEST_F(DeletePath, EmptyAndMissingPathsFailAndLeaveTheIndex) {
+    EXPECT_FALSE(zent_delete_path(nullptr, true));
+    EXPECT_STREQ(zent_last_error(), "Delete failed: empty path.");
+    EXPECT_FALSE(zent_delete_path("", false));
+    EXPECT_STREQ(zent_last_error(), "Delete failed: empty path.");
+
+    const std::string missing = wideToUtf8(tree.enginePath("data/missing.txt"));
+    EXPECT_FALSE(zent_delete_path(missing.c_str(), false));
+    EXPECT_EQ(std::string(zent_last_error()), platformFailureMessage("Delete failed: path not found.", 2));
+    EXPECT_EQ(records(), 3u);
+    EXPECT_TRUE(holds(3));
+}
+
+TEST_F(DeletePath, PermanentDeleteRemovesTheFileAndItsRecordIgnoringCase) {
+    setLastError("earlier failure");
+    const uint64_t revision = engineState().indexRevision.load();
+    // The index holds the path in upper case; the caller names it as it is.
+    const std::string path = wideToUtf8(tree.enginePath("data/a.txt"));
+    ASSERT_TRUE(zent_delete_path(path.c_str(), false)) << zent_last_error();
+    EXPECT_STREQ(zent_last_error(), "");
+    EXPECT_FALSE(fs::exists(tree.nativePath("data/a.txt")));
+    EXPECT_FALSE(holds(1));
+    EXPECT_TRUE(holds(2));
+    EXPECT_EQ(records(), 2u);
+    EXPECT_EQ(engineState().indexedFileCount.load(), 2);
+    EXPECT_EQ(engineState().indexRevision.load(), revision);
+}
+
+TEST_F(DeletePath, RecycleMovesTheFileAway) {
+    const std::string path = wideToUtf8(tree.enginePath("data/b.txt"));
+    ASSERT_TRUE(zent_delete_path(path.c_str(), true)) << zent_last_error();
+    EXPECT_FALSE(fs::exists(tree.nativePath("data/b.txt")));
+    EXPECT_FALSE(holds(2));
+#if !defined(_WIN32)
+    EXPECT_TRUE(fs::exists(PrivateTrash::trashFiles() / "b.txt"));
+#endif
+}
+
+TEST_F(DeletePath, AFolderIsDeletedWithItsContentButOnlyItsOwnRecordLeaves) {
+    tree.writeFile("data/sub/inner.txt", "x");
+    install({record(1, tree.enginePath("data/sub")), record(2, tree.enginePath("data/sub/inner.txt"))});
+    const std::string path = wideToUtf8(tree.enginePath("data/sub"));
+    ASSERT_TRUE(zent_delete_path(path.c_str(), false)) << zent_last_error();
+    EXPECT_FALSE(fs::exists(tree.nativePath("data/sub")));
+    EXPECT_FALSE(holds(1));
+    EXPECT_TRUE(holds(2));  // until the journal reports it
+}
+
+TEST_F(DeletePath, ALockedItemFailsWithItsMessageAndKeepsItsRecord) {
+#if defined(_WIN32)
+    const std::u16string target = tree.enginePath("data/a.txt");
+    HANDLE held = CreateFileW(reinterpret_cast<const wchar_t*>(target.c_str()), GENERIC_READ, 0, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const std::string path = wideToUtf8(target);
+#else
+    // The kernel refuses to unlink its own files, even for root.
+    TempTree proc(u'P');
+    setenv("KESTRION_DRIVES", "P=/proc/self", 1);
+    install({record(9, u"P:\\status")});
+    const std::string path = "P:\\status";
+#endif
+    const size_t before = records();
+    EXPECT_FALSE(zent_delete_path(path.c_str(), false));
+    const std::string error = zent_last_error();
+    EXPECT_EQ(error.rfind("Failed to delete item. (0x", 0), 0u) << error;
+    EXPECT_EQ(records(), before);
+#if defined(_WIN32)
+    CloseHandle(held);
+    EXPECT_TRUE(fs::exists(tree.nativePath("data/a.txt")));
+#endif
+}
+
+TEST(DeleteRecord, ASharedReferenceRemovesTheMatchedRecordOnly) {
+    // Two drives indexed together: both records carry reference 7, and the
+    // position map names the later one.
+    InstalledIndex index;
+    installRecords(index, {record(7, u"C:\\x.txt"), record(8, u"C:\\y.txt"), record(7, u"D:\\z.txt")});
+    removeDeletedRecord(index, u"c:\\X.TXT");
+    ASSERT_EQ(index.records.size(), 2u);
+    for (const FileRecord& r : index.records) EXPECT_NE(r.path, u"C:\\x.txt");
+    EXPECT_EQ(index.records[index.positions.at(7)].path, u"D:\\z.txt");
+    EXPECT_EQ(index.records[index.positions.at(8)].path, u"C:\\y.txt");
+}
+
+TEST(DeleteRecord, DriveRootsAndDotPathsAreNeverDeleted) {
+    TempTree tree(u'R');
+    tree.writeFile("keep/file.txt", "x");
+    for (const char* path : {"R:\\", "R:", "R:\\keep\\..", "R:\\keep\\.\\file.txt"}) {
+        EXPECT_FALSE(zent_delete_path(path, false)) << path;
+    }
+    EXPECT_TRUE(fs::exists(tree.nativePath("keep/file.txt")));
+}
+
+}  // namespace
