@@ -1,8 +1,13 @@
 #include "engine/cache/index_cache.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <new>
+#include <thread>
 
 #include "engine/cache/cache_location.h"
 #include "engine/cache/cache_stream.h"
@@ -96,6 +101,49 @@ std::optional<FileIndex> readCache(const std::filesystem::path& path, char16_t d
     return index;
 }
 
+// A name beside path that no other save (of this or another process) uses at
+// the same time.
+std::filesystem::path temporarySibling(const std::filesystem::path& path) {
+    static std::atomic<uint64_t> saves{0};
+    const uint64_t stamp = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                           (std::hash<std::thread::id>{}(std::this_thread::get_id()) << 20) ^ (saves++ << 48);
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", static_cast<unsigned long long>(stamp));
+    std::filesystem::path temporary = path;
+    temporary += suffix;
+    return temporary;
+}
+
+bool writeCache(const std::filesystem::path& path, const FileIndex& snapshot, char16_t letter) {
+    CacheWriter out(path);
+    uint32_t flags = 0;
+    if (snapshot.includeDirectories) flags |= flagIncludeDirectories;
+    if (snapshot.allDrives) flags |= flagAllDrives;
+    if (snapshot.liveCapable) flags |= flagLiveCapable;
+    out.u32(cacheMagic);
+    out.u32(cacheVersion);
+    out.u32(flags);
+    out.text(std::u16string_view(&letter, 1));
+    out.u64(snapshot.rootReference);
+    out.text(snapshot.rootPath);
+    out.u64(snapshot.journalId);
+    out.i64(snapshot.nextUsn);
+    out.u64(snapshot.records.size());
+    for (const FileRecord& record : snapshot.records) {
+        if (!out.ok()) break;
+        writeRecord(out, record);
+    }
+    out.u64(snapshot.directories.size());
+    for (const auto& [fileReference, entry] : snapshot.directories) {
+        if (!out.ok()) break;
+        out.u64(fileReference);
+        out.u64(entry.parentReference);
+        out.text(entry.name);
+        out.u8(entry.isDirectory ? 1 : 0);
+    }
+    return out.finish();
+}
+
 }  // namespace
 
 bool saveIndexCache(const FileIndex& snapshot) {
@@ -106,33 +154,22 @@ bool saveIndexCache(const FileIndex& snapshot) {
         std::filesystem::create_directories(path.parent_path(), error);
         if (error) return false;
 
-        CacheWriter out(path);
-        uint32_t flags = 0;
-        if (snapshot.includeDirectories) flags |= flagIncludeDirectories;
-        if (snapshot.allDrives) flags |= flagAllDrives;
-        if (snapshot.liveCapable) flags |= flagLiveCapable;
-        out.u32(cacheMagic);
-        out.u32(cacheVersion);
-        out.u32(flags);
-        out.text(std::u16string_view(&letter, 1));
-        out.u64(snapshot.rootReference);
-        out.text(snapshot.rootPath);
-        out.u64(snapshot.journalId);
-        out.i64(snapshot.nextUsn);
-        out.u64(snapshot.records.size());
-        for (const FileRecord& record : snapshot.records) {
-            if (!out.ok()) break;
-            writeRecord(out, record);
+        // Written beside the file and renamed over it: a loader (or a save
+        // that fails half-way) never sees a cut file, and the last good one
+        // stays until a whole new one replaces it.
+        const std::filesystem::path temporary = temporarySibling(path);
+        bool saved = false;
+        try {
+            saved = writeCache(temporary, snapshot, letter);
+        } catch (const std::exception&) {
+            // out of memory for the buffer: the half-made file goes below
         }
-        out.u64(snapshot.directories.size());
-        for (const auto& [fileReference, entry] : snapshot.directories) {
-            if (!out.ok()) break;
-            out.u64(fileReference);
-            out.u64(entry.parentReference);
-            out.text(entry.name);
-            out.u8(entry.isDirectory ? 1 : 0);
+        if (saved) {
+            std::filesystem::rename(temporary, path, error);
+            saved = !error;
         }
-        return out.finish();
+        if (!saved) std::filesystem::remove(temporary, error);
+        return saved;
     } catch (const std::exception&) {
         return false;  // path conversion or allocation; the cache is only an optimisation
     }

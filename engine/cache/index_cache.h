@@ -23,9 +23,10 @@
 #include "engine/index/file_record.h"
 
 // Writes snapshot to the file named by its own driveLetter,
-// includeDirectories and allDrives, creating the folders. False when a
-// folder, the file or any write fails; a partly written file is left to fail
-// validation on the next load.
+// includeDirectories and allDrives, creating the folders. The file is written
+// under a temporary name beside it and renamed into place, so the name always
+// holds a whole file. False when a folder, the file, any write or the rename
+// fails; the previous file then stays as it was and no temporary is left.
 bool saveIndexCache(const FileIndex& snapshot);
 
 // Reads the file of this request. nullopt when it is missing, cut short,

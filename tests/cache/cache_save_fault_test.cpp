@@ -1,0 +1,109 @@
+// Saving the cache while something gets in the way: the name always holds a
+// whole file, the last good one survives a failed save, and no temporary is
+// left behind.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "engine/cache/index_cache.h"
+#include "tests/cache/cache_folder.h"
+#include "tests/cache/cache_save_fault.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Paths all made of mark, long enough that the file spans several read
+// buffers of the loader.
+FileIndex namedIndex(char16_t mark, size_t count) {
+    FileIndex index;
+    index.driveLetter = u"C";
+    index.includeDirectories = true;
+    index.rootPath = u"C:\\";
+    const std::u16string padding(180, mark);
+    for (size_t i = 0; i < count; ++i) {
+        FileRecord record;
+        record.fileReference = i + 1;
+        record.path = u"C:\\" + padding + u"\\" + std::u16string(1, mark) + u".txt";
+        index.records.push_back(std::move(record));
+    }
+    return index;
+}
+
+bool isWholeNamedIndex(const FileIndex& index, char16_t mark, size_t count) {
+    if (index.records.size() != count) return false;
+    for (const FileRecord& record : index.records) {
+        if (record.path.size() != 3 + 180 + 1 + 5 || record.path[3] != mark || record.path[184] != mark) return false;
+    }
+    return true;
+}
+
+size_t filesIn(const fs::path& folder) {
+    size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) ++count;
+    return count;
+}
+
+TEST(CacheSaveFaults, LoadsDuringRepeatedSavesSeeOneWholeFile) {
+    ScopedCacheFolder cache;
+    const FileIndex first = namedIndex(u'a', 4000);
+    const FileIndex second = namedIndex(u'b', 2500);
+    ASSERT_TRUE(saveIndexCache(first));
+
+    std::atomic<bool> saving{true};
+    std::thread saver([&] {
+        // A save may fail where an open file cannot be replaced; the file
+        // under the name must stay whole either way.
+        for (int i = 0; i < 24; ++i) saveIndexCache(i % 2 == 0 ? second : first);
+        saving = false;
+    });
+    int loads = 0;
+    while (saving || loads < 3) {
+        const std::optional<FileIndex> loaded = loadIndexCache(u'C', true, false);
+        ++loads;
+        if (!loaded) {
+            ADD_FAILURE() << "load " << loads << " failed";
+            continue;
+        }
+        EXPECT_TRUE(isWholeNamedIndex(*loaded, u'a', 4000) || isWholeNamedIndex(*loaded, u'b', 2500))
+            << "load " << loads << " mixed two files: " << loaded->records.size() << " records";
+    }
+    saver.join();
+    EXPECT_EQ(filesIn(cache.folder()), 1u) << "temporary files left behind";
+}
+
+TEST(CacheSaveFaults, FailedRenameKeepsNothingAndChangesNothing) {
+    ScopedCacheFolder cache;
+    // The file's name is taken by a folder that cannot be replaced.
+    fs::create_directories(cache.folder() / "index-C-with-dirs.bin" / "inside");
+    EXPECT_FALSE(saveIndexCache(namedIndex(u'a', 10)));
+    EXPECT_TRUE(fs::is_directory(cache.folder() / "index-C-with-dirs.bin" / "inside"));
+    EXPECT_EQ(filesIn(cache.folder()), 1u);
+    EXPECT_FALSE(loadIndexCache(u'C', true, false).has_value());
+}
+
+TEST(CacheSaveFaults, SaveThatCannotWriteKeepsTheLastGoodFile) {
+    ScopedCacheFolder cache;
+    ASSERT_TRUE(saveIndexCache(namedIndex(u'a', 50)));
+    for (const CacheWriteBlock block : cacheWriteBlocks()) {
+        SCOPED_TRACE(cacheWriteBlockName(block));
+        {
+            const BlockedCacheWrites blocked(cache.folder(), block);
+            if (!blocked.active()) continue;
+            EXPECT_FALSE(saveIndexCache(namedIndex(u'b', 3000)));
+        }
+        const std::optional<FileIndex> loaded = loadIndexCache(u'C', true, false);
+        ASSERT_TRUE(loaded.has_value());
+        EXPECT_TRUE(isWholeNamedIndex(*loaded, u'a', 50));
+        EXPECT_EQ(filesIn(cache.folder()), 1u) << "temporary files left behind";
+    }
+    // Once writing works again the next save replaces the file.
+    ASSERT_TRUE(saveIndexCache(namedIndex(u'b', 30)));
+    EXPECT_TRUE(isWholeNamedIndex(*loadIndexCache(u'C', true, false), u'b', 30));
+}
+
+}  // namespace
