@@ -4,7 +4,7 @@ const char* cacheWriteBlockName(CacheWriteBlock block) {
     switch (block) {
         case CacheWriteBlock::fullDisk: return "full disk";
         case CacheWriteBlock::readOnlyFolder: return "read-only folder";
-        case CacheWriteBlock::readOnlyFile: return "read-only file";
+        case CacheWriteBlock::lockedFile: return "locked file";
     }
     return "?";
 }

@@ -7,7 +7,7 @@
 enum class CacheWriteBlock {
     fullDisk,        // writes stop after a few KiB
     readOnlyFolder,  // no file can be created in the cache folder
-    readOnlyFile,    // the existing cache file may not be replaced
+    lockedFile,      // the existing cache file is open without delete sharing
 };
 
 // The blocks this platform can set up.

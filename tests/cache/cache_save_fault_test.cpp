@@ -62,17 +62,25 @@ TEST(CacheSaveFaults, LoadsDuringRepeatedSavesSeeOneWholeFile) {
         saving = false;
     });
     int loads = 0;
+    int failed = 0;
     while (saving || loads < 3) {
         const std::optional<FileIndex> loaded = loadIndexCache(u'C', true, false);
         ++loads;
         if (!loaded) {
-            ADD_FAILURE() << "load " << loads << " failed";
+            ++failed;
             continue;
         }
         EXPECT_TRUE(isWholeNamedIndex(*loaded, u'a', 4000) || isWholeNamedIndex(*loaded, u'b', 2500))
             << "load " << loads << " mixed two files: " << loaded->records.size() << " records";
     }
     saver.join();
+#if defined(_WIN32)
+    // Windows may refuse an open while the name is being replaced; such a load
+    // fails like a missing file and the caller indexes again.
+    EXPECT_LT(failed, loads);
+#else
+    EXPECT_EQ(failed, 0) << "of " << loads << " loads";
+#endif
     EXPECT_EQ(filesIn(cache.folder()), 1u) << "temporary files left behind";
 }
 

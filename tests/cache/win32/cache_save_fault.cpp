@@ -2,26 +2,21 @@
 
 #include <windows.h>
 
-namespace {
-
-std::filesystem::path cacheFileIn(const std::filesystem::path& folder) { return folder / "index-C-with-dirs.bin"; }
-
-}  // namespace
-
 // A folder's read-only attribute does not stop files being created on
-// Windows, and full disks cannot be made without privileges; a read-only
-// file can be.
-std::vector<CacheWriteBlock> cacheWriteBlocks() { return {CacheWriteBlock::readOnlyFile}; }
+// Windows, and a full disk cannot be made without privileges; a cache file
+// held open by another program can be.
+std::vector<CacheWriteBlock> cacheWriteBlocks() { return {CacheWriteBlock::lockedFile}; }
 
 BlockedCacheWrites::BlockedCacheWrites(const std::filesystem::path& folder, CacheWriteBlock block)
     : folder_(folder), block_(block) {
-    if (block != CacheWriteBlock::readOnlyFile) return;
-    const DWORD attributes = GetFileAttributesW(cacheFileIn(folder).c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) return;
-    saved_[0] = attributes;
-    active_ = SetFileAttributesW(cacheFileIn(folder).c_str(), attributes | FILE_ATTRIBUTE_READONLY) != 0;
+    if (block != CacheWriteBlock::lockedFile) return;
+    const HANDLE file = CreateFileW((folder / "index-C-with-dirs.bin").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    saved_[0] = reinterpret_cast<uintptr_t>(file);
+    active_ = true;
 }
 
 BlockedCacheWrites::~BlockedCacheWrites() {
-    if (active_) SetFileAttributesW(cacheFileIn(folder_).c_str(), static_cast<DWORD>(saved_[0]));
+    if (active_) CloseHandle(reinterpret_cast<HANDLE>(static_cast<uintptr_t>(saved_[0])));
 }
