@@ -20,13 +20,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
+fs::path churnFolder(const TempTree& tree, unsigned number) {
+    std::string relative = "churn/d";
+    relative += std::to_string(number % 4);
+    return tree.nativePath(relative);
+}
+
 void churn(const TempTree& tree, const std::atomic<bool>& stop) {
     std::error_code ignored;
     for (unsigned round = 0; !stop; ++round) {
-        const fs::path folder = tree.nativePath("churn/d" + std::to_string(round % 4));
+        const fs::path folder = churnFolder(tree, round);
         fs::create_directories(folder / "x" / "y", ignored);
-        for (int i = 0; i < 8; ++i) std::ofstream(folder / "x" / "y" / ("f" + std::to_string(i)));
-        fs::remove_all(tree.nativePath("churn/d" + std::to_string((round + 2) % 4)), ignored);
+        for (char name[] = "f0"; name[1] < '8'; ++name[1]) std::ofstream(folder / "x" / "y" / name);
+        fs::remove_all(churnFolder(tree, round + 2), ignored);
         // The same name as a folder, then as a file.
         const fs::path swap = tree.nativePath("churn/swap");
         fs::remove_all(swap, ignored);
