@@ -8,6 +8,7 @@
 #include "engine/duplicates/file_hashes.h"
 #include "engine/duplicates/worker_pool.h"
 #include "tests/duplicates/scan_tree.h"
+#include "tests/support/locked_file.h"
 
 namespace {
 
@@ -206,6 +207,20 @@ TEST(FindDuplicates, FilesThatChangeBetweenStagesDropOut) {
         ASSERT_EQ(groups.size(), 1u) << c.what;
         EXPECT_EQ(pathsOf(groups[0]), (std::vector<std::u16string>{tree.path("a"), tree.path("b")})) << c.what;
     }
+}
+
+TEST(FindDuplicates, CopyLockedByAnotherProgramDropsOut) {
+    ScanTree tree;
+    const std::string content = patternBytes(5000, 4);
+    tree.file("a", content);
+    tree.file("b", content);
+    tree.file("c", content);
+    tree.install();
+    const LockedFile locked(tree.tree.nativePath("c"));
+    if (!locked.active()) GTEST_SKIP() << "no exclusive file locks on this platform";
+    const std::vector<DuplicateGroup> groups = scan();
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(pathsOf(groups[0]), (std::vector<std::u16string>{tree.path("a"), tree.path("b")}));
 }
 
 }  // namespace

@@ -23,7 +23,8 @@ std::string utf16(std::u16string_view text, bool bigEndian, bool byteOrderMark) 
 }
 
 std::string png() {
-    std::string bytes("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0", 33);
+    static const char header[] = "\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0";
+    std::string bytes(header, sizeof header - 1);
     for (int i = 0; i < 200; ++i) bytes += std::string("\0\0\x01\x02hello", 9);
     return bytes;
 }

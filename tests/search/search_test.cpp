@@ -14,6 +14,7 @@
 #include "engine/index/categories.h"
 #include "engine/index/path_text.h"
 #include "engine/search/ranking.h"
+#include "tests/support/installed_records.h"
 #include "tests/support/temp_tree.h"
 
 namespace {
@@ -34,25 +35,6 @@ FileRecord folderAt(std::u16string path) {
     r.path = std::move(path);
     return r;
 }
-
-// Installs records as the engine's index for one test, and clears it after.
-class InstalledRecords {
-public:
-    explicit InstalledRecords(std::vector<FileRecord> records, bool allDrives = false) {
-        std::unique_lock lock(engineState().indexLock);
-        uint64_t reference = 1;
-        for (FileRecord& record : records) record.fileReference = reference++;
-        installRecords(engineState().index, std::move(records));
-        engineState().indexReady = true;
-        engineState().allDrives = allDrives;
-    }
-    ~InstalledRecords() {
-        std::unique_lock lock(engineState().indexLock);
-        installRecords(engineState().index, {});
-        engineState().indexReady = false;
-        engineState().allDrives = false;
-    }
-};
 
 std::vector<FileRecord> numberedFiles(size_t count) {
     std::vector<FileRecord> records;
@@ -259,6 +241,14 @@ TEST(Search, InvalidExpressionEndsBeforeScanning) {
     EXPECT_EQ(found.outcome, SearchOutcome::InvalidRegex);
     EXPECT_EQ(found.timing.inspected, 0u);
     EXPECT_EQ(search("regex:^\\d+\\.TXT$").rows.size(), 3u);
+}
+
+TEST(Search, NestedRepeatsEndWithoutHanging) {
+    // A fuzzer's find that kept a backtracking engine busy for minutes on one name.
+    InstalledRecords installed({fileAt(u"C:\\Users\\bob\\report.pdf"), fileAt(u"C:\\" + std::u16string(300, u'r'))});
+    const Found found = search("regex:.++++++++++++++++++++++++++++++++++++++....*i*r");
+    EXPECT_TRUE(found.outcome == SearchOutcome::InvalidRegex || found.outcome == SearchOutcome::Rows);
+    EXPECT_TRUE(found.rows.empty());
 }
 
 TEST(Search, ANewerSearchCancelsARunningOne) {
