@@ -188,9 +188,17 @@ TEST(SearchWindowStartUp, ExistsHiddenWithItsTrayIcon) {
     EXPECT_EQ(icon.uCallbackMessage, static_cast<UINT>(WM_APP + 1));
     EXPECT_EQ(icon.uVersion, static_cast<UINT>(NOTIFYICON_VERSION_4));
     EXPECT_STREQ(icon.szTip, L"Kestrion");
-    // The shell knows the icon: changing its tip succeeds.
+    // The shell knows the icon (once it runs): changing its tip succeeds.
+    pumpMessages(5000, [] { return searchWindow().trayIconAdded; });
+    EXPECT_TRUE(searchWindow().trayIconAdded);
     NOTIFYICONDATAW change = icon;
     change.uFlags = NIF_TIP;
+    EXPECT_TRUE(Shell_NotifyIconW(NIM_MODIFY, &change));
+
+    // A restarted shell announces itself; the icon comes back.
+    SendMessageW(window, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+    pumpMessages(5000, [] { return searchWindow().trayIconAdded; });
+    EXPECT_TRUE(searchWindow().trayIconAdded);
     EXPECT_TRUE(Shell_NotifyIconW(NIM_MODIFY, &change));
 }
 

@@ -101,10 +101,35 @@ void unmapDrive(wchar_t letter) {
     if (!device.empty()) runUnixShell("rm -f " + quoted(device));
 }
 
+bool saveScreenshotTo(const std::wstring& file, const RECT& area) {
+    // Read back from the screen on the Windows side and written with GDI+'s
+    // PNG encoder (GDI+ is started with the window).
+    const int width = area.right - area.left, height = area.bottom - area.top;
+    if (width <= 0 || height <= 0) return false;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    HGDIOBJ previous = SelectObject(memory, bitmap);
+    const bool copied = BitBlt(memory, 0, 0, width, height, screen, area.left, area.top, SRCCOPY) != FALSE;
+    SelectObject(memory, previous);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    bool saved = false;
+    Gdiplus::GpBitmap* image = nullptr;
+    if (copied && Gdiplus::DllExports::GdipCreateBitmapFromHBITMAP(bitmap, nullptr, &image) == Gdiplus::Ok) {
+        const CLSID pngEncoder = {0x557cf406, 0x1a04, 0x11d3, {0x9a, 0x73, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
+        saved = Gdiplus::DllExports::GdipSaveImageToFile(image, file.c_str(), &pngEncoder, nullptr) == Gdiplus::Ok;
+        Gdiplus::DllExports::GdipDisposeImage(image);
+    }
+    DeleteObject(bitmap);
+    return saved;
+}
+
 bool saveScreenshot(const std::string& name) {
-    const std::string folder = unixPath(programFolder()) + "/screenshots";
-    const std::string file = folder + "/" + name + ".png";
-    return runUnixShell("mkdir -p " + quoted(folder) + " && xwd -root -silent | convert xwd:- png:" + quoted(file));
+    const std::wstring folder = programFolder() + L"\\screenshots";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    const RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    return saveScreenshotTo(folder + L"\\" + std::wstring(name.begin(), name.end()) + L".png", screen);
 }
 
 SavedRegistryValue::SavedRegistryValue(const wchar_t* key, const wchar_t* name) : key_(key), name_(name) {

@@ -1,5 +1,5 @@
-// Helpers of the front end's Wine tests: unix commands run from the Windows
-// side (screenshots, drive letters), registry values restored after a test,
+// Helpers of the front end's Wine tests: screenshots, unix commands run from
+// the Windows side (drive letters), registry values restored after a test,
 // the in-process search window shared by the window tests, and message pumping.
 #pragma once
 
@@ -24,8 +24,10 @@ std::string unixPath(const std::wstring& windowsPath);
 bool mapDrive(wchar_t letter, const std::wstring& windowsFolder);
 void unmapDrive(wchar_t letter);
 
-// Writes the X screen to build/windows/screenshots/<name>.png.
+// Writes the screen to build/windows/screenshots/<name>.png.
 bool saveScreenshot(const std::string& name);
+// Writes an area of the screen to file as PNG.
+bool saveScreenshotTo(const std::wstring& file, const RECT& area);
 
 // A registry value of HKCU saved at construction and put back (or deleted)
 // at destruction.

@@ -58,16 +58,23 @@ void addTrayIcon(SearchWindow& w) {
     icon.hIcon = LoadIconW(reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(w.window, GWLP_HINSTANCE)),
                            MAKEINTRESOURCEW(IDI_SMALL_ICON));
     lstrcpynW(icon.szTip, L"Kestrion", ARRAYSIZE(icon.szTip));
-    Shell_NotifyIconW(NIM_ADD, &icon);
+    // Started at logon, the shell's notification area may not exist yet; the
+    // index poll tries again until it does.
+    w.trayIconAdded = Shell_NotifyIconW(NIM_ADD, &icon) != FALSE;
     // Version 4: the event arrives in the low word of lParam.
     icon.uVersion = NOTIFYICON_VERSION_4;
-    Shell_NotifyIconW(NIM_SETVERSION, &icon);
+    if (w.trayIconAdded) Shell_NotifyIconW(NIM_SETVERSION, &icon);
+}
+
+void retryTrayIcon(SearchWindow& w) {
+    if (!w.trayIconAdded && w.window) addTrayIcon(w);
 }
 
 void removeTrayIcon(SearchWindow& w) {
     if (w.trayIcon.cbSize == 0) return;
-    Shell_NotifyIconW(NIM_DELETE, &w.trayIcon);
+    if (w.trayIconAdded) Shell_NotifyIconW(NIM_DELETE, &w.trayIcon);
     w.trayIcon = NOTIFYICONDATAW{};
+    w.trayIconAdded = false;
 }
 
 LRESULT onTrayEvent(SearchWindow& w, LPARAM lParam) {

@@ -60,10 +60,14 @@ LRESULT CALLBACK searchBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lPa
 
 }  // namespace
 
-int scaled(const SearchWindow& w, int dipValue) {
-    const int windowDpi = w.window ? static_cast<int>(GetDpiForWindow(w.window)) : 0;
-    return dip(dipValue, effectiveDpi(windowDpi, w.dpi));
+int windowDpi(const SearchWindow& w) {
+    // The stored value follows the window's own DPI: taken at creation and
+    // at every DPI change.
+    if (w.dpi > 0) return w.dpi;
+    return effectiveDpi(w.window ? static_cast<int>(GetDpiForWindow(w.window)) : 0, 0);
 }
+
+int scaled(const SearchWindow& w, int dipValue) { return dip(dipValue, windowDpi(w)); }
 
 void createFonts(SearchWindow& w) {
     const int dpi = w.dpi != 0 ? w.dpi : static_cast<int>(GetDpiForSystem());
@@ -157,7 +161,7 @@ void layoutWindow(SearchWindow& w) {
     if (!w.window) return;
     RECT client{};
     GetClientRect(w.window, &client);
-    const int dpi = effectiveDpi(static_cast<int>(GetDpiForWindow(w.window)), w.dpi);
+    const int dpi = windowDpi(w);
     const int scrollWidth = GetSystemMetricsForDpi(SM_CXVSCROLL, static_cast<UINT>(dpi));
     w.layout = layoutWindowRects(client.right - client.left, client.bottom - client.top, dpi, scrollWidth);
     const WindowLayout& l = w.layout;
@@ -193,7 +197,7 @@ void layoutFooter(SearchWindow& w) {
     if (!w.window || !w.statusLabel || !w.reindexButton) return;
     RECT client{};
     GetClientRect(w.window, &client);
-    const int dpi = effectiveDpi(static_cast<int>(GetDpiForWindow(w.window)), w.dpi);
+    const int dpi = windowDpi(w);
     std::u16string status = w.lastStatusText.empty() ? windowText(w.statusLabel) : w.lastStatusText;
     // Digits as "8", so changing counts do not move the button.
     for (char16_t& unit : status) {
@@ -228,7 +232,7 @@ void updateClearButton(SearchWindow& w) {
 void toggleCategory(SearchWindow& w, int index) {
     if (index < 0 || index >= categoryCount) return;
     w.categorySelected[index] = !w.categorySelected[index];
-    const Rect highlight = categoryHighlightRect(w.layout, index, effectiveDpi(0, w.dpi));
+    const Rect highlight = categoryHighlightRect(w.layout, index, windowDpi(w));
     const RECT area{highlight.left, highlight.top, highlight.right, highlight.bottom};
     if (w.window) InvalidateRect(w.window, &area, FALSE);
     if (w.categoryButtons[index]) InvalidateRect(w.categoryButtons[index], nullptr, TRUE);

@@ -227,7 +227,7 @@ void paintWindowInto(SearchWindow& w, HDC dc) {
         roundRect(dc, frame, palette::white, palette::outline, corner);
     }
 
-    const int dpi = effectiveDpi(static_cast<int>(GetDpiForWindow(w.window)), w.dpi);
+    const int dpi = windowDpi(w);
     for (int i = 0; i < categoryCount; ++i) {
         const VectorIcon* normal = categoryIcon(i, false);
         const VectorIcon* active = categoryIcon(i, true);

@@ -110,6 +110,7 @@ struct SearchWindow {
 
     // Popup.
     NOTIFYICONDATAW trayIcon{};
+    bool trayIconAdded = false;  // the shell took it (it may not run yet at logon)
     PopupClickState clicks;
 
     // Search client.
@@ -139,6 +140,7 @@ bool translateWindowAccelerator(HWND window, HACCEL accelerators, MSG& message);
 void applyCommandLineOptions(SearchWindow& w);
 
 // Controls, fonts and layout.
+int windowDpi(const SearchWindow& w);
 int scaled(const SearchWindow& w, int dipValue);
 void createFonts(SearchWindow& w);
 void applyFonts(SearchWindow& w);
@@ -162,6 +164,8 @@ LRESULT controlColor(SearchWindow& w, UINT message, HDC dc, HWND control);
 // Tray and popup.
 void addTrayIcon(SearchWindow& w);
 void removeTrayIcon(SearchWindow& w);
+// Adds the icon when the shell did not take it before (or was restarted).
+void retryTrayIcon(SearchWindow& w);
 LRESULT onTrayEvent(SearchWindow& w, LPARAM lParam);
 bool togglePopup(SearchWindow& w);
 void showPopup(SearchWindow& w);

@@ -16,8 +16,7 @@ namespace {
 
 void onCreate(SearchWindow& w, HWND window) {
     w.window = window;
-    const UINT windowDpi = GetDpiForWindow(window);
-    w.dpi = effectiveDpi(static_cast<int>(windowDpi), w.dpi);
+    w.dpi = effectiveDpi(static_cast<int>(GetDpiForWindow(window)), w.dpi);
     createFonts(w);
     loadIconSet();
     createControls(w);
@@ -122,6 +121,7 @@ void onCommand(SearchWindow& w, HWND window, int id, int code) {
 void onTimer(SearchWindow& w, HWND window, UINT_PTR timer) {
     switch (timer) {
         case TIMER_INDEX_POLL:
+            retryTrayIcon(w);
             pollIndex(w);
             break;
         case TIMER_FOCUS_LIST:
@@ -168,6 +168,14 @@ SearchWindow& searchWindow() {
 
 LRESULT CALLBACK searchWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     SearchWindow& w = searchWindow();
+    // A restarted shell has forgotten the icon.
+    static const UINT taskbarCreated = RegisterWindowMessageW(L"TaskbarCreated");
+    if (message == taskbarCreated && taskbarCreated != 0) {
+        if (w.trayIcon.cbSize != 0) Shell_NotifyIconW(NIM_DELETE, &w.trayIcon);
+        w.trayIconAdded = false;
+        retryTrayIcon(w);
+        return 0;
+    }
     switch (message) {
         case WM_CREATE:
             onCreate(w, window);
