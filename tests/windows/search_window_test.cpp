@@ -270,6 +270,64 @@ TEST_F(SearchWindowTest, OwnerDrawnSegmentsAndReIndex) {
     EXPECT_FALSE(drawOwnerItem(*w_, item));
 }
 
+ResultRow rowFor(const std::wstring& path, bool isDirectory) {
+    ParsedRow parsed;
+    parsed.path = fromWide(path.c_str());
+    parsed.name = parsed.path.substr(parsed.path.rfind(u'\\') + 1);
+    parsed.isDirectory = isDirectory;
+    return toResultRow(parsed);
+}
+
+TEST_F(SearchWindowTest, TheSizeKindLoadsDetailsOfVisibleRows) {
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring folder = std::wstring(temp) + L"Kestrion Details";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    const std::wstring file = folder + L"\\sized.bin";
+    HANDLE handle = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    std::vector<char> bytes(1536, 'x');
+    DWORD written = 0;
+    WriteFile(handle, bytes.data(), 1536, &written, nullptr);
+    CloseHandle(handle);
+
+    w_->detailKind = DetailSize;
+    w_->rows = {rowFor(file, false), rowFor(folder, true), rowFor(folder + L"\\gone.txt", false)};
+    ++w_->resultGeneration;
+    RefreshTiming timing;
+    fillResultList(*w_, timing);
+    requestVisibleDetails(*w_);
+    pumpMessages(5000, [&] { return !w_->detailsBusy; });
+    ASSERT_TRUE(w_->rows[0].detailsLoaded);
+    EXPECT_EQ(w_->rows[0].sizeText, u"1.5 KB");
+    EXPECT_EQ(w_->rows[0].createdText.size(), 16u);  // "YYYY-MM-DD HH:MM"
+    EXPECT_EQ(w_->rows[0].changedText, w_->rows[0].modifiedText);
+    EXPECT_EQ(w_->rows[1].sizeText, u"-");
+    EXPECT_EQ(w_->rows[2].sizeText, u"");  // gone since the search
+    EXPECT_EQ(w_->rows[2].modifiedText, u"-");
+    EXPECT_TRUE(w_->rows[2].detailsLoaded);
+
+    // A batch for rows that were replaced meanwhile is dropped.
+    w_->rows = {rowFor(file, false)};
+    requestVisibleDetails(*w_);
+    ++w_->resultGeneration;
+    pumpMessages(5000, [&] { return !w_->detailsBusy; });
+    EXPECT_FALSE(w_->rows[0].detailsLoaded);
+    EXPECT_FALSE(w_->detailsBusy);
+
+    // Kinds without file details start no worker.
+    w_->detailKind = DetailPath;
+    w_->rows[0].detailsRequested = false;
+    requestVisibleDetails(*w_);
+    EXPECT_FALSE(w_->detailsBusy);
+    EXPECT_FALSE(w_->rows[0].detailsRequested);
+
+    w_->rows.clear();
+    fillResultList(*w_, timing);
+    DeleteFileW(file.c_str());
+    RemoveDirectoryW(folder.c_str());
+}
+
 std::vector<ResultRow> sampleRows() {
     const struct {
         const char16_t* name;

@@ -59,6 +59,9 @@ void startRename(SearchWindow& w) {
     const int index =
         static_cast<int>(SendMessageW(w.resultList, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
     if (index < 0) return;
+    // The list must have the focus when the edit starts; taking it away later
+    // would end the edit at once.
+    SetFocus(w.resultList);
     SendMessageW(w.resultList, LVM_EDITLABELW, index, 0);
     SetTimer(w.window, TIMER_FOCUS_LIST, focusListMs, nullptr);
 }

@@ -126,7 +126,8 @@ void onTimer(SearchWindow& w, HWND window, UINT_PTR timer) {
             break;
         case TIMER_FOCUS_LIST:
             KillTimer(window, TIMER_FOCUS_LIST);
-            SetFocus(w.resultList);
+            // Not while the name is being edited: the edit would end unsaved.
+            if (!SendMessageW(w.resultList, LVM_GETEDITCONTROL, 0, 0)) SetFocus(w.resultList);
             break;
         case TIMER_SEARCH_PAUSE:
             RefreshResults(w);
