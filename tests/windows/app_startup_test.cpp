@@ -112,28 +112,6 @@ protected:
         return process.hProcess;
     }
 
-    static HWND findWindow(DWORD processId) {
-        struct Search {
-            DWORD processId;
-            HWND found;
-        } search{processId, nullptr};
-        EnumWindows(
-            [](HWND window, LPARAM data) -> BOOL {
-                auto* s = reinterpret_cast<Search*>(data);
-                DWORD owner = 0;
-                GetWindowThreadProcessId(window, &owner);
-                wchar_t name[64] = {};
-                GetClassNameW(window, name, 64);
-                if (owner == s->processId && lstrcmpW(name, L"Kestrion") == 0) {
-                    s->found = window;
-                    return FALSE;
-                }
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&search));
-        return search.found;
-    }
-
     std::wstring folder_, copy_;
     std::vector<PROCESS_INFORMATION> started_;
 };
@@ -143,7 +121,7 @@ TEST_F(TwoInstances, TheSecondEndsAtOnceAndTheFirstKeepsItsWindow) {
     HANDLE first = start(copy_);
     ASSERT_TRUE(first);
     HWND window = nullptr;
-    pumpMessages(30000, [&] { return (window = findWindow(GetProcessId(first))) != nullptr; });
+    pumpMessages(30000, [&] { return (window = findProcessWindow(GetProcessId(first))) != nullptr; });
     ASSERT_TRUE(window) << "the first instance shows no window";
     EXPECT_FALSE(IsWindowVisible(window));
     // The first start enabled its own logon entry, quoted for the blank in its path.
@@ -156,7 +134,7 @@ TEST_F(TwoInstances, TheSecondEndsAtOnceAndTheFirstKeepsItsWindow) {
     DWORD code = 1;
     GetExitCodeProcess(second, &code);
     EXPECT_EQ(code, 0u);
-    EXPECT_EQ(findWindow(GetProcessId(second)), nullptr);
+    EXPECT_EQ(findProcessWindow(GetProcessId(second)), nullptr);
     EXPECT_EQ(WaitForSingleObject(first, 0), static_cast<DWORD>(WAIT_TIMEOUT));
 
     PostMessageW(window, WM_COMMAND, IDM_EXIT, 0);

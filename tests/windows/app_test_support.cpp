@@ -191,6 +191,26 @@ void pumpMessages(DWORD ms, const std::function<bool()>& done) {
     }
 }
 
+HWND findProcessWindow(DWORD processId) {
+    struct Search {
+        DWORD processId;
+        HWND found;
+    } search{processId, nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            wchar_t name[64] = {};
+            GetClassNameW(window, name, 64);
+            if (owner != s->processId || lstrcmpW(name, L"Kestrion") != 0) return TRUE;
+            s->found = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
 HWND sharedSearchWindow() {
     static HWND window = [] {
         AppState& app = appState();
@@ -214,5 +234,7 @@ std::wstring programFolder() {
     std::wstring folder = path;
     return folder.substr(0, folder.rfind(L'\\'));
 }
+
+std::wstring docsFile(const std::wstring& name) { return programFolder() + L"\\..\\..\\docs\\" + name; }
 
 }  // namespace apptest

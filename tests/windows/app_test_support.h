@@ -53,10 +53,16 @@ void writeDword(const wchar_t* key, const wchar_t* name, DWORD value);
 // Dispatches this thread's messages for ms milliseconds, or until done.
 void pumpMessages(DWORD ms, const std::function<bool()>& done = nullptr);
 
+// The top-level window of class "Kestrion" owned by processId, or null.
+HWND findProcessWindow(DWORD processId);
+
 // The search window of this process, created hidden once (class "Kestrion").
 HWND sharedSearchWindow();
 
 // The folder of the running test program (build/windows).
 std::wstring programFolder();
+
+// A file of the repository's docs folder (screenshots for the README).
+std::wstring docsFile(const std::wstring& name);
 
 }  // namespace apptest
