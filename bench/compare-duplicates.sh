@@ -1,8 +1,10 @@
 #!/bin/sh
 # Times the whole duplicate scan against fdupes, jdupes and rdfind on one
 # generated tree (about 20,000 files, 2 GB) with a warm cache, all with the
-# same 1 MiB minimum, and prints seconds and ratios. The tree lives in the
-# temporary folder and is deleted afterwards.
+# same 1 MiB minimum, and prints the best of RUNS runs of each: wall seconds,
+# CPU seconds (user + system, all threads; steadier on a shared machine) and
+# our ratio to each. The tree lives in the temporary folder and is deleted
+# afterwards.
 # Usage: bench/compare-duplicates.sh [RUNS]   (needs build/linux/bench_duplicates)
 set -eu
 cd "$(dirname "$0")/.."
@@ -16,33 +18,42 @@ trap 'rm -rf "$tree"' EXIT INT TERM
 $bench --make-tree="$tree"
 find "$tree" -type f -exec cat {} + >/dev/null   # warm the cache
 
-# Best wall time of $runs runs, in seconds.
+# "wall cpu" of the run with the least CPU time among $runs runs.
 best() {
-  best_time=
+  best_wall=
+  best_cpu=
   i=0
   while [ $i -lt "$runs" ]; do
-    start=$(date +%s.%N)
-    "$@" >/dev/null 2>&1
-    end=$(date +%s.%N)
-    elapsed=$(echo "$end - $start" | bc)
-    if [ -z "$best_time" ] || [ "$(echo "$elapsed < $best_time" | bc)" = 1 ]; then best_time=$elapsed; fi
+    /usr/bin/time -f "%e %U %S" -o "$tree.time" "$@" >/dev/null 2>&1
+    read -r wall user system <"$tree.time"
+    cpu=$(echo "$user + $system" | bc)
+    if [ -z "$best_cpu" ] || [ "$(echo "$cpu < $best_cpu" | bc)" = 1 ]; then best_cpu=$cpu; best_wall=$wall; fi
     i=$((i + 1))
   done
-  echo "$best_time"
+  rm -f "$tree.time"
+  echo "$best_wall $best_cpu"
 }
 
+# Ours: the benchmark's own timing of the scan alone (index installed),
+# wall and process CPU, best of the repetitions.
 ours=$($bench --tree="$tree" --benchmark_repetitions="$runs" --benchmark_format=csv 2>/dev/null |
-  awk -F, '/wholeScan/ && !/_mean|_median|_stddev|_cv/ { t = $3 / 1000; if (best == "" || t < best) best = t } END { print best }')
-fdupes_time=$(best fdupes -r -q -G 1048576 "$tree")
-jdupes_time=$(best jdupes -r -q -X size+=:1M "$tree")
-rdfind_time=$(best rdfind -dryrun true -minsize 1048576 -makeresultsfile false "$tree")
+  awk -F, '/wholeScan/ && !/_mean|_median|_stddev|_cv/ { if (cpu == "" || $4 < cpu) { cpu = $4; wall = $3 } }
+           END { printf "%.3f %.3f\n", wall / 1000, cpu / 1000 }')
+fdupes_times=$(best fdupes -r -q -G 1048576 "$tree")
+jdupes_times=$(best jdupes -r -q -X size+=:1M "$tree")
+rdfind_times=$(best rdfind -dryrun true -minsize 1048576 -makeresultsfile false "$tree")
 
-printf '%-28s %9s %14s\n' tool seconds "kestrion ratio"
-printf '%-28s %9.3f %14s\n' "kestrion (whole scan)" "$ours" "1.00"
-for row in "fdupes -r:$fdupes_time" "jdupes -r:$jdupes_time" "rdfind -dryrun true:$rdfind_time"; do
+set -- $ours
+our_wall=$1
+our_cpu=$2
+printf '%-24s %8s %8s %12s %12s\n' tool wall-s cpu-s "wall ratio" "cpu ratio"
+printf '%-24s %8.3f %8.3f %12s %12s\n' "kestrion (whole scan)" "$our_wall" "$our_cpu" 1.00 1.00
+for row in "fdupes -r:$fdupes_times" "jdupes -r:$jdupes_times" "rdfind -dryrun true:$rdfind_times"; do
   name=${row%:*}
-  seconds=${row##*:}
-  printf '%-28s %9.3f %14.2f\n' "$name" "$seconds" "$(echo "$ours / $seconds" | bc -l)"
+  set -- ${row##*:}
+  printf '%-24s %8.3f %8.3f %12.2f %12.2f\n' "$name" "$1" "$2" "$(echo "$our_wall / $1" | bc -l)" \
+    "$(echo "$our_cpu / $2" | bc -l)"
 done
-echo "groups: kestrion $($bench --tree="$tree" --benchmark_format=csv 2>/dev/null | awk -F, '/wholeScan/ {print $NF}' | tail -1)," \
-  "fdupes $(fdupes -r -q -G 1048576 "$tree" | awk 'BEGIN{n=0;b=1} /^$/{b=1;next} {if(b)n++;b=0} END{print n}')"
+echo "groups found: kestrion $($bench --tree="$tree" --benchmark_format=csv 2>/dev/null | awk -F, '/wholeScan/ {print $NF}' | tail -1)," \
+  "fdupes $(fdupes -r -q -G 1048576 "$tree" | awk 'BEGIN { n = 0; blank = 1 } /^$/ { blank = 1; next } { if (blank) n++; blank = 0 } END { print n }')"
+echo "ratio: kestrion time / tool time (below 1 means kestrion is faster); load average: $(cut -d' ' -f1-3 /proc/loadavg)"

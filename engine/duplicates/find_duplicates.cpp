@@ -33,16 +33,32 @@ Candidates readAttributes(const std::vector<FileRecord>& records, uint64_t minSi
                      std::vector<char>(n, 0)};
     runWorkerPool(n, [&](size_t i) {
         const FileRecord& record = records[i];
-        if (record.isDirectory) return;
+        if (record.isDirectory) return 1;
         FileAttributes attributes;
-        if (!readFileAttributes(record.path, attributes) || attributes.isDirectory) return;
-        if (attributes.size < minSize) return;
+        if (!readFileAttributes(record.path, attributes) || attributes.isDirectory) return 1;
+        if (attributes.size < minSize) return 1;
         found.size[i] = attributes.size;
         found.created[i] = unixFromFileTime(attributes.creationTime);
         found.modified[i] = unixFromFileTime(attributes.lastWriteTime);
         found.isCandidate[i] = 1;
+        return 1;
     });
     return found;
+}
+
+// Content hashes of a class of equal samples, batch by batch on a pool.
+ParallelHashes contentHashes(const std::vector<DuplicateFile>& files) {
+    ParallelHashes result;
+    result.hashes.assign(files.size(), 0);
+    result.succeeded.assign(files.size(), 0);
+    const size_t batches = (files.size() + contentBatchFiles - 1) / contentBatchFiles;
+    runWorkerPool(batches, [&](size_t batch) -> uint64_t {
+        const size_t begin = batch * contentBatchFiles;
+        const size_t end = std::min(files.size(), begin + contentBatchFiles);
+        contentHashBatch(files, begin, end, batches == 1, result);
+        return end - begin;
+    });
+    return result;
 }
 
 // Positions of the files whose hash succeeded, by hash, ascending.
@@ -114,7 +130,7 @@ bool scanSizeClass(const std::vector<DuplicateFile>& sized, uint64_t size, Group
         if (samePositions.size() < 2) continue;
         const std::vector<DuplicateFile> sampled = filesAt(sized, samePositions);
         scan.totalFiles += sampled.size();
-        const KeyMap<std::vector<uint32_t>> contents = classesByHash(forEachInParallel(sampled, contentHash));
+        const KeyMap<std::vector<uint32_t>> contents = classesByHash(contentHashes(sampled));
         if (duplicateScanCancelled()) return false;
         for (const auto& [content, equalPositions] : contents) {
             if (equalPositions.size() < 2) continue;
@@ -155,6 +171,9 @@ void sortDuplicateGroups(std::vector<DuplicateGroup>& groups) {
 }
 
 std::vector<DuplicateGroup> findDuplicates(const DuplicateLimits& limits) {
+    struct BuffersBack {
+        ~BuffersBack() { releaseScanBuffers(); }
+    } buffersBack;
     DuplicateScan& scan = duplicateScan();
     EngineState& state = engineState();
     // The copy lets indexing and live updates go on while the files are read.

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "engine/duplicates/file_hashes.h"
+
 namespace {
 
 std::atomic<ThreadStarter>& threadStarter() {
@@ -27,20 +29,20 @@ size_t workerCount(size_t items, unsigned hardwareThreads) {
     return pool < 1 ? 1 : pool;
 }
 
-void runWorkerPool(size_t items, const std::function<void(size_t)>& process) {
+void runWorkerPool(size_t items, const std::function<uint64_t(size_t)>& process) {
     DuplicateScan& scan = duplicateScan();
     std::atomic<size_t> next{0};
     std::atomic<bool> abandoned{false};
     auto work = [&] {
         for (;;) {
             if (scan.cancelRequested.load(std::memory_order_relaxed) || abandoned.load(std::memory_order_relaxed)) {
-                return;
+                break;
             }
             const size_t item = next.fetch_add(1);
-            if (item >= items) return;
-            process(item);
-            scan.scannedFiles.fetch_add(1);
+            if (item >= items) break;
+            scan.scannedFiles.fetch_add(process(item));
         }
+        returnThreadBuffers();
     };
     const size_t count = workerCount(items);
     std::vector<std::thread> threads;
@@ -68,6 +70,7 @@ ParallelHashes forEachInParallel(const std::vector<DuplicateFile>& files,
             result.hashes[i] = value;
             result.succeeded[i] = 1;
         }
+        return 1;
     });
     return result;
 }

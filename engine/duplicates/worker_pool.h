@@ -1,7 +1,7 @@
 // Short-lived pools of worker threads for the duplicate scan. A pool shares
 // one atomic next-item counter; each thread checks the scan's cancel flag
 // before taking an item, so a cancel ends every pool within one item per
-// thread. Every item taken adds one to scannedFiles.
+// thread. Every item taken counts as scanned.
 #pragma once
 
 #include <cstddef>
@@ -18,9 +18,10 @@
 size_t workerCount(size_t items, unsigned hardwareThreads = std::thread::hardware_concurrency());
 
 // Runs process(i) for every i below items on workerCount(items) threads and
-// joins them. Throws std::system_error when a thread cannot be started, after
-// the threads already started have stopped.
-void runWorkerPool(size_t items, const std::function<void(size_t)>& process);
+// joins them; process returns how many files item i stood for (an item may be
+// a batch), which is added to scannedFiles. Throws std::system_error when a
+// thread cannot be started, after the threads already started have stopped.
+void runWorkerPool(size_t items, const std::function<uint64_t(size_t)>& process);
 
 struct ParallelHashes {
     std::vector<uint64_t> hashes;

@@ -56,6 +56,35 @@ TEST(FileHashes, ContentHashAndComparisonReadEveryByte) {
     EXPECT_FALSE(sameContent(tree.path("a"), tree.path("gone")));
 }
 
+// Files read side by side: equal files share the hash of their bytes; in a
+// whole class a file equal to no other stops early and keeps none, in part of
+// a larger class it keeps its own.
+TEST(FileHashes, BatchHashesEqualFilesOnceAndDropsLoners) {
+    ScanTree tree;
+    const std::string content = patternBytes(2 * blockBytes + 100, 5);
+    std::string middle = content;
+    middle[blockBytes + 7] ^= 1;
+    tree.file("a", content);
+    tree.file("odd", middle);
+    tree.file("b", content);
+    tree.file("short", content.substr(0, blockBytes));
+    std::vector<DuplicateFile> files;
+    for (const char* name : {"a", "odd", "b", "short", "gone"}) {
+        files.push_back({u"x", tree.path(name), content.size(), 0, 0});
+    }
+    for (const bool wholeClass : {true, false}) {
+        ParallelHashes out{std::vector<uint64_t>(files.size()), std::vector<char>(files.size())};
+        contentHashBatch(files, 0, files.size(), wholeClass, out);
+        EXPECT_EQ(out.succeeded, (std::vector<char>{1, !wholeClass, 1, !wholeClass, 0})) << wholeClass;
+        EXPECT_EQ(out.hashes[0], fnvOf(content));
+        EXPECT_EQ(out.hashes[2], fnvOf(content));
+        if (!wholeClass) {
+            EXPECT_EQ(out.hashes[1], fnvOf(middle));
+            EXPECT_EQ(out.hashes[3], fnvOf(content.substr(0, blockBytes)));
+        }
+    }
+}
+
 // A file that shrank below the size taken earlier, or vanished, drops out.
 TEST(FileHashes, ShrunkOrMissingFilesFail) {
     ScanTree tree;

@@ -148,6 +148,27 @@ TEST(FindDuplicates, GroupAndFileLimitsCutTheResult) {
     }
 }
 
+// More equal samples than one batch reads together: copies in different
+// batches still meet.
+TEST(FindDuplicates, CopiesInDifferentBatchesMeet) {
+    ScanTree tree;
+    const std::string content = patternBytes(3 * sampleBytes, 11);
+    auto name = [](size_t i) {
+        std::string text(1, 'f');
+        return text.append(std::to_string(i));
+    };
+    for (size_t i = 0; i < contentBatchFiles + 2; ++i) {
+        std::string bytes = content;
+        if (i != 0 && i != contentBatchFiles + 1) bytes[sampleBytes + i] ^= 1;
+        tree.file(name(i), bytes);
+    }
+    tree.install();
+    const std::vector<DuplicateGroup> groups = scan();
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(pathsOf(groups[0]),
+              (std::vector<std::u16string>{tree.path(name(0)), tree.path(name(contentBatchFiles + 1))}));
+}
+
 TEST(FindDuplicates, FiveHundredCopiesListFourHundred) {
     ScanTree tree;
     for (int i = 0; i < 500; ++i) tree.file("copy-" + std::to_string(i), "same bytes");

@@ -48,7 +48,7 @@ TEST(WorkerPool, ThreadStartFailureStopsStartedThreads) {
             return std::thread(std::move(body));
         });
         std::atomic<size_t> processed{0};
-        EXPECT_THROW(runWorkerPool(1000, [&](size_t) { ++processed; }), std::system_error);
+        EXPECT_THROW(runWorkerPool(1000, [&](size_t) -> uint64_t { return ++processed, 1; }), std::system_error);
         if (failingThread == 0) {
             EXPECT_EQ(processed.load(), 0u);
         }
