@@ -1,0 +1,85 @@
+#include "engine/indexing/drive_list.h"
+
+#include "engine/core/errors.h"
+#include "engine/core/json_escape.h"
+#include "engine/core/result_string.h"
+#include "include/kestrion.h"
+#include "platform/drives.h"
+#include "platform/volume.h"
+
+namespace {
+
+const char16_t* driveTypeText(uint32_t type) {
+    switch (type) {
+        case 1: return u"no-root";
+        case 2: return u"removable";
+        case 3: return u"fixed";
+        case 4: return u"network";
+        case 5: return u"cdrom";
+        case 6: return u"ramdisk";
+        default: return u"unknown";
+    }
+}
+
+bool isNtfsName(const std::u16string& name) {
+    std::u16string lower = name;
+    for (char16_t& unit : lower) {
+        if (unit >= u'A' && unit <= u'Z') unit = static_cast<char16_t>(unit - u'A' + u'a');
+    }
+    return lower == u"ntfs";
+}
+
+}  // namespace
+
+bool canOpenVolume(char16_t letter) {
+    Volume volume;
+    return openVolume(letter, volume) == 0;
+}
+
+std::vector<DriveInfo> listDrives() {
+    std::vector<DriveInfo> drives;
+    for (const std::u16string& root : logicalDriveRoots()) {
+        if (root.size() < 2) continue;
+        char16_t letter = root[0];
+        if (letter >= u'a' && letter <= u'z') letter = static_cast<char16_t>(letter - u'a' + u'A');
+        if (letter < u'A' || letter > u'Z') continue;
+        DriveInfo drive;
+        drive.letter = std::u16string(1, letter);
+        drive.path = root;
+        drive.driveType = driveTypeText(driveTypeOf(root));
+        if (!fileSystemOf(root, drive.filesystem)) drive.filesystem.clear();
+        drive.isNtfs = isNtfsName(drive.filesystem);
+        drive.canOpenVolume = drive.isNtfs && canOpenVolume(letter);
+        drives.push_back(std::move(drive));
+    }
+    return drives;
+}
+
+std::string drivesJson(const std::vector<DriveInfo>& drives) {
+    std::string json = "[";
+    for (size_t i = 0; i < drives.size(); ++i) {
+        const DriveInfo& drive = drives[i];
+        if (i != 0) json += ',';
+        json += "{\"letter\":";
+        appendJsonString(json, drive.letter);
+        json += ",\"path\":";
+        appendJsonString(json, drive.path);
+        json += ",\"filesystem\":";
+        appendJsonString(json, drive.filesystem);
+        json += ",\"driveType\":";
+        appendJsonString(json, drive.driveType);
+        json += drive.isNtfs ? ",\"isNtfs\":true" : ",\"isNtfs\":false";
+        json += drive.canOpenVolume ? ",\"canOpenVolume\":true}" : ",\"canOpenVolume\":false}";
+    }
+    json += ']';
+    return json;
+}
+
+extern "C" KESTRION_API char* zent_list_drives_json(void) {
+    try {
+        return copyResultString(drivesJson(listDrives()), "Failed to allocate drives result buffer.");
+    } catch (...) {
+        setLastError("Failed to allocate drives result buffer.");
+        return nullptr;
+    }
+}
