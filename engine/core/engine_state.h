@@ -2,8 +2,9 @@
 // work, the flags and counters the exports report, the last-error text, and
 // the installed index behind one reader/writer lock.
 //
-// Lock order: indexLock at most once at a time, never nested; lastErrorLock
-// only after indexLock is released, and only to copy the text.
+// Lock order: controlLock, then indexLock at most once at a time, never
+// nested; lastErrorLock only after indexLock is released, and only to copy
+// the text.
 #pragma once
 
 #include <atomic>
@@ -28,6 +29,11 @@ struct EngineState {
 
     std::mutex lastErrorLock;
     std::string lastError;
+
+    // Serialises starts, loads, unloads and a job's publication of its result,
+    // so the flags always end as the last of them left them. Taken before
+    // indexLock; never held during a build.
+    std::mutex controlLock;
 
     std::shared_mutex indexLock;
     InstalledIndex index;

@@ -4,7 +4,7 @@
 
 #include "engine/cache/index_cache.h"
 #include "platform/environment.h"
-#include "tests/cache/cache_folder.h"
+#include "tests/support/cache_folder.h"
 
 namespace fs = std::filesystem;
 

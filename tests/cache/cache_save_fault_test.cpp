@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "engine/cache/index_cache.h"
-#include "tests/cache/cache_folder.h"
+#include "tests/support/cache_folder.h"
 #include "tests/cache/cache_save_fault.h"
 
 namespace fs = std::filesystem;

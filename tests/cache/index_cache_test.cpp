@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/cache/cache_location.h"
-#include "tests/cache/cache_folder.h"
+#include "tests/support/cache_folder.h"
 
 namespace fs = std::filesystem;
 

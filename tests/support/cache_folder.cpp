@@ -1,4 +1,4 @@
-#include "tests/cache/cache_folder.h"
+#include "tests/support/cache_folder.h"
 
 #include "platform/environment.h"
 

@@ -1,0 +1,33 @@
+#include "engine/indexing/drive_indexing.h"
+
+#include "engine/indexing/drive_list.h"
+#include "engine/indexing/mft_indexer.h"
+#include "engine/indexing/usn_journal.h"
+#include "engine/indexing/volume_walk.h"
+
+namespace {
+
+constexpr uint32_t errorInvalidFunction = 1;
+constexpr uint32_t errorNotSupported = 50;
+
+}  // namespace
+
+bool volumeLacksJournal(char16_t driveLetter) {
+    Volume volume;
+    if (openVolume(driveLetter, volume) != 0) return false;
+    uint64_t journalId = 0;
+    int64_t nextUsn = 0;
+    const uint32_t code = queryUsnJournal(volume, journalId, nextUsn);
+    return code == errorInvalidFunction || code == errorNotSupported;
+}
+
+bool indexDrive(char16_t driveLetter, FileIndex& index, bool includeDirectories, uint64_t generation,
+                bool& cancelled, std::string& error) {
+    if (!canOpenVolume(driveLetter)) {
+        return indexVolumeWalk(driveLetter, index, includeDirectories, generation, cancelled, error);
+    }
+    if (indexVolumeMft(driveLetter, index, includeDirectories, generation, cancelled, error)) return true;
+    if (cancelled || !volumeLacksJournal(driveLetter)) return false;
+    error.clear();
+    return indexVolumeWalk(driveLetter, index, includeDirectories, generation, cancelled, error);
+}

@@ -1,0 +1,17 @@
+// Indexing one drive with the indexer that fits it: the MFT when the volume
+// can be opened, otherwise the directory walk.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/index/file_record.h"
+
+// Same contract as the two indexers. A volume that opens but has no change
+// journal to read (FAT32 or exFAT opened with administrator rights) is
+// walked instead of failing.
+bool indexDrive(char16_t driveLetter, FileIndex& index, bool includeDirectories, uint64_t generation,
+                bool& cancelled, std::string& error);
+
+// The volume opens but answers journal requests with "not supported".
+bool volumeLacksJournal(char16_t driveLetter);

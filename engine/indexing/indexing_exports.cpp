@@ -1,0 +1,134 @@
+// The exports that create, replace and drop the installed index. Each one
+// advances the generations first, so running jobs and live updates stop, and
+// runs under controlLock, so calls from many threads end in the state of the
+// last one.
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "engine/cache/index_cache.h"
+#include "engine/core/drive_letter.h"
+#include "engine/core/engine_state.h"
+#include "engine/core/errors.h"
+#include "engine/indexing/indexing_job.h"
+#include "engine/live/usn_monitor.h"
+#include "include/kestrion.h"
+
+namespace {
+
+void storeRequest(EngineState& state, bool includeDirectories, bool allDrives) {
+    state.includeDirectories = includeDirectories;
+    state.allDrives = allDrives;
+}
+
+void installEmpty(EngineState& state) {
+    std::unique_lock<std::shared_mutex> lock(state.indexLock);
+    installRecords(state.index, {});
+}
+
+// Installs a loaded cache and makes it searchable.
+void installCache(EngineState& state, FileIndex&& cached) {
+    const int64_t recordCount = static_cast<int64_t>(cached.records.size());
+    {
+        std::unique_lock<std::shared_mutex> lock(state.indexLock);
+        installIndex(state.index, std::move(cached));
+    }
+    state.indexedFileCount = recordCount;
+    state.indexReady = true;
+}
+
+bool startIndexing(const char* drive, bool includeDirectories, bool allDrives) {
+    EngineState& state = engineState();
+    std::lock_guard<std::mutex> control(state.controlLock);
+    IndexingJob job;
+    job.generation = state.indexGeneration.fetch_add(1) + 1;
+    state.indexing = true;
+    state.indexReady = false;
+    state.indexedFileCount = 0;
+    clearLastError();
+    state.liveGeneration.fetch_add(1);
+    job.driveLetter = normalizeDriveLetter(drive);
+    job.includeDirectories = includeDirectories;
+    job.allDrives = allDrives;
+    storeRequest(state, includeDirectories, allDrives);
+
+    if (std::optional<FileIndex> cached = loadIndexCache(job.driveLetter, includeDirectories, allDrives)) {
+        const bool resumeLive = !allDrives && cached->liveCapable;
+        const uint64_t journalId = cached->journalId;
+        const int64_t nextUsn = cached->nextUsn;
+        installCache(state, std::move(*cached));
+        clearLastError();
+        if (resumeLive) {
+            state.indexing = false;
+            startLiveUpdates(job.driveLetter, journalId, nextUsn);
+            return true;
+        }
+        job.cacheInstalled = true;
+    }
+    if (startIndexingThread(job)) return true;
+    state.indexing = false;
+    setLastError("Failed to start the indexing thread.");
+    return false;
+}
+
+bool loadCachedIndex(const char* drive, bool includeDirectories, bool allDrives) {
+    EngineState& state = engineState();
+    std::lock_guard<std::mutex> control(state.controlLock);
+    state.indexGeneration.fetch_add(1);
+    state.liveGeneration.fetch_add(1);
+    state.indexing = false;
+    storeRequest(state, includeDirectories, allDrives);
+    clearLastError();
+    if (std::optional<FileIndex> cached = loadIndexCache(normalizeDriveLetter(drive), includeDirectories, allDrives)) {
+        installCache(state, std::move(*cached));
+        return true;
+    }
+    installEmpty(state);
+    state.indexedFileCount = 0;
+    state.indexReady = false;
+    return false;
+}
+
+void unloadIndex() {
+    EngineState& state = engineState();
+    std::lock_guard<std::mutex> control(state.controlLock);
+    state.indexGeneration.fetch_add(1);
+    state.liveGeneration.fetch_add(1);
+    installEmpty(state);
+    state.indexing = false;
+    state.indexReady = false;
+    state.indexedFileCount = 0;
+    clearLastError();
+}
+
+}  // namespace
+
+extern "C" {
+
+KESTRION_API bool zent_start_indexing(const char* drive, bool includeDirectories, bool allDrives) {
+    try {
+        return startIndexing(drive, includeDirectories, allDrives);
+    } catch (...) {
+        engineState().indexing = false;
+        setLastError("Indexing could not start: out of memory.");
+        return false;
+    }
+}
+
+KESTRION_API bool zent_load_cached_index(const char* drive, bool includeDirectories, bool allDrives) {
+    try {
+        return loadCachedIndex(drive, includeDirectories, allDrives);
+    } catch (...) {
+        return false;
+    }
+}
+
+KESTRION_API bool zent_unload_index(void) {
+    try {
+        unloadIndex();
+    } catch (...) {
+    }
+    return true;
+}
+
+}  // extern "C"

@@ -1,0 +1,40 @@
+#include "engine/indexing/scan_mft.h"
+
+#include "engine/core/drive_letter.h"
+#include "engine/core/errors.h"
+#include "engine/core/json_escape.h"
+#include "engine/core/result_string.h"
+#include "engine/index/path_text.h"
+#include "engine/indexing/mft_indexer.h"
+#include "include/kestrion.h"
+
+std::string scanMftJson(const std::vector<FileRecord>& records) {
+    std::string json = "[";
+    for (size_t i = 0; i < records.size(); ++i) {
+        const FileRecord& record = records[i];
+        if (i != 0) json += ',';
+        json += "{\"name\":";
+        appendJsonString(json, fileNameOf(record.path));
+        json += ",\"path\":";
+        appendJsonString(json, record.path);
+        json += record.isDirectory ? ",\"isDirectory\":true}" : ",\"isDirectory\":false}";
+    }
+    json += ']';
+    return json;
+}
+
+extern "C" KESTRION_API char* scan_mft(const char* drive) {
+    try {
+        FileIndex scanned;
+        bool cancelled = false;
+        std::string error;
+        if (!indexVolumeMft(normalizeDriveLetter(drive), scanned, false, 0, cancelled, error)) {
+            setLastError(error.empty() ? "scan_mft failed." : error);
+            return nullptr;
+        }
+        return copyResultString(scanMftJson(scanned.records), "Failed to allocate scan_mft result buffer.");
+    } catch (...) {
+        setLastError("Failed to allocate scan_mft result buffer.");
+        return nullptr;
+    }
+}

@@ -1,0 +1,85 @@
+// All-drives indexing over the POSIX drive map: which drives are taken, the
+// cache installed at once, and the summary of failed drives.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/core/text.h"
+#include "include/kestrion.h"
+#include "tests/support/indexing_session.h"
+#include "tests/support/simulated_volume.h"
+#include "tests/support/temp_tree.h"
+
+namespace {
+
+using Operation = SimulatedVolume::Operation;
+
+void startAllDrives(const char* drive) {
+    ASSERT_TRUE(zent_start_indexing(drive, false, true)) << zent_last_error();
+}
+
+TEST(AllDrives, WithoutAnNtfsDriveTheGivenLetterIsWalkedAlone) {
+    IndexingSession session;
+    TempTree tree(u'W');
+    tree.writeFile("docs/plan.txt", "x");
+    startAllDrives("w");
+    ASSERT_TRUE(indexingThreadsEnded());
+    EXPECT_TRUE(zent_is_index_ready()) << zent_last_error();
+    EXPECT_FALSE(zent_is_indexing());
+    const std::vector<std::u16string> paths = installedPaths();
+    ASSERT_FALSE(paths.empty());
+    for (const std::u16string& path : paths) EXPECT_EQ(path.rfind(u"W:\\", 0), 0u) << wideToUtf8(path);
+    EXPECT_TRUE(isInstalled(tree.enginePath("docs/plan.txt")));
+}
+
+TEST(AllDrives, FittingCacheIsSearchableAtOnceAndRebuiltBehind) {
+    IndexingSession session;
+    SimulatedVolume volume(u'S');
+    const uint64_t first = volume.createFile(volume.home(), "first.txt");
+    startAllDrives("S");
+    ASSERT_TRUE(indexingThreadsEnded());
+    ASSERT_TRUE(zent_is_index_ready()) << zent_last_error();
+    const int64_t count = zent_indexed_file_count();
+    // All-drives results are not live: the new file appears only by the rebuild.
+    const uint64_t later = volume.createFile(volume.home(), "later.txt");
+
+    startAllDrives("S");
+    EXPECT_TRUE(zent_is_index_ready());
+    EXPECT_EQ(zent_indexed_file_count(), count);
+    EXPECT_TRUE(isInstalled(volume.path(first)));
+    ASSERT_TRUE(indexingThreadsEnded());
+    EXPECT_FALSE(zent_is_indexing());
+    EXPECT_TRUE(isInstalled(volume.path(later)));
+    EXPECT_EQ(zent_indexed_file_count(), count + 1);
+}
+
+TEST(AllDrives, FailedDrivesAreSummarisedInLetterOrder) {
+    IndexingSession session;
+    SimulatedVolume second(u'V');
+    SimulatedVolume first(u'U');
+    first.fail(Operation::enumerate, 5);
+    second.fail(Operation::enumerate, 21);
+    startAllDrives("U");
+    ASSERT_TRUE(indexingThreadsEnded());
+    EXPECT_FALSE(zent_is_index_ready());
+    EXPECT_EQ(zent_indexed_file_count(), 0);
+    const std::string error = zent_last_error();
+    EXPECT_EQ(error.rfind("U: MFT enumeration failed during DeviceIoControl call. (0x00000005", 0), 0u) << error;
+    EXPECT_NE(error.find(") | V: MFT enumeration failed during DeviceIoControl call. (0x00000015"), std::string::npos)
+        << error;
+}
+
+TEST(AllDrives, OneFailingDriveDoesNotStopTheOthers) {
+    IndexingSession session;
+    SimulatedVolume good(u'G');
+    SimulatedVolume bad(u'H');
+    const uint64_t kept = good.createFile(good.home(), "kept.txt");
+    bad.fail(Operation::enumerate, 5);
+    startAllDrives("G");
+    ASSERT_TRUE(indexingThreadsEnded());
+    EXPECT_TRUE(zent_is_index_ready());
+    EXPECT_STREQ(zent_last_error(), "");
+    EXPECT_TRUE(isInstalled(good.path(kept)));
+}
+
+}  // namespace

@@ -1,0 +1,34 @@
+#include "tests/support/indexing_session.h"
+
+#include <algorithm>
+#include <mutex>
+#include <shared_mutex>
+
+#include "engine/core/engine_state.h"
+#include "engine/indexing/indexing_job.h"
+#include "include/kestrion.h"
+#include "tests/support/eventually.h"
+
+IndexingSession::~IndexingSession() {
+    zent_unload_index();
+    indexingThreadsEnded();
+}
+
+bool indexingThreadsEnded() {
+    return eventually([] { return runningIndexingJobs() == 0; }, std::chrono::milliseconds(30000));
+}
+
+std::vector<std::u16string> installedPaths() {
+    EngineState& state = engineState();
+    std::shared_lock<std::shared_mutex> lock(state.indexLock);
+    std::vector<std::u16string> paths;
+    for (const FileRecord& record : state.index.records) paths.push_back(record.path);
+    return paths;
+}
+
+bool isInstalled(const std::u16string& path) {
+    const std::vector<std::u16string> paths = installedPaths();
+    return std::find(paths.begin(), paths.end(), path) != paths.end();
+}
+
+std::string driveArgument(char16_t letter) { return std::string(1, static_cast<char>(letter)) + ":\\"; }
