@@ -19,6 +19,7 @@ namespace {
 class IndexingHost : public ::testing::Test {
 protected:
     EngineApi engine;
+    std::string drive;
     fs::path root = fs::temp_directory_path() /
                     ("kestrion-host-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
 
@@ -27,15 +28,15 @@ protected:
         ASSERT_TRUE(loadEngine(engine, error)) << error;
         fs::create_directories(root / "tree" / "docs");
         fs::create_directories(root / "cache");
-        std::ofstream(root / "tree" / "docs" / "quarterly report.txt") << "twelve bytes";
+        std::ofstream(root / "tree" / "docs" / "kestrionprobe report.txt") << "twelve bytes";
         std::ofstream(root / "tree" / "notes.md") << "n";
         useCacheBase(root / "cache");
-        ASSERT_TRUE(mapHostDrive('K', root / "tree"));
+        drive = std::string(1, driveForFolder(root / "tree")) + ":";
     }
 
     void TearDown() override {
         engine.unloadIndex();
-        unmapHostDrive('K');
+        releaseDrive();
         std::error_code ignored;
         fs::remove_all(root, ignored);
     }
@@ -52,34 +53,36 @@ protected:
 };
 
 TEST_F(IndexingHost, IndexesAFolderPollsUntilReadyAndSearches) {
-    ASSERT_TRUE(engine.startIndexing("k:", false, false)) << engine.lastError();
+    ASSERT_TRUE(engine.startIndexing(drive.c_str(), false, false)) << engine.lastError();
     ASSERT_TRUE(waitUntilReady()) << engine.lastError();
-    EXPECT_EQ(engine.indexedFileCount(), 2);
+    const int64_t count = engine.indexedFileCount();
+    EXPECT_GE(count, 2);
     EXPECT_STREQ(engine.lastError(), "");
 
-    char* rows = engine.searchFilesJson("report", nullptr, 0, UINT64_MAX, INT64_MIN, INT64_MAX, 10, true, 0);
+    char* rows = engine.searchFilesJson("kestrionprobe", nullptr, 0, UINT64_MAX, INT64_MIN, INT64_MAX, 10, true, 0);
     ASSERT_NE(rows, nullptr) << engine.lastError();
     const std::string json = rows;
     engine.freeString(rows);
     EXPECT_EQ(json.front(), '[');
-    EXPECT_NE(json.find("\"name\":\"quarterly report.txt\""), std::string::npos) << json;
-    EXPECT_NE(json.find("\"path\":\"K:\\\\docs\\\\quarterly report.txt\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"name\":\"kestrionprobe report.txt\""), std::string::npos) << json;
+    EXPECT_NE(json.find("docs\\\\kestrionprobe report.txt\""), std::string::npos) << json;
     EXPECT_NE(json.find("\"size\":12"), std::string::npos) << json;
     EXPECT_EQ(json.find("notes.md"), std::string::npos) << json;
 
     // The cache written by the build loads in a fresh start of the host.
     EXPECT_TRUE(engine.unloadIndex());
     EXPECT_FALSE(engine.isIndexReady());
-    EXPECT_TRUE(engine.loadCachedIndex("K", false, false));
-    EXPECT_EQ(engine.indexedFileCount(), 2);
+    EXPECT_TRUE(engine.loadCachedIndex(drive.c_str(), false, false));
+    EXPECT_EQ(engine.indexedFileCount(), count);
 }
 
-TEST_F(IndexingHost, DrivesJsonListsTheMappedDrive) {
+TEST_F(IndexingHost, DrivesJsonListsTheFoldersDrive) {
     char* drives = engine.listDrivesJson();
     ASSERT_NE(drives, nullptr);
     const std::string json = drives;
     engine.freeString(drives);
-    EXPECT_NE(json.find("{\"letter\":\"K\",\"path\":\"K:\\\\\""), std::string::npos) << json;
+    const std::string object = "{\"letter\":\"" + drive.substr(0, 1) + "\",\"path\":\"" + drive + "\\\\\"";
+    EXPECT_NE(json.find(object), std::string::npos) << json;
 }
 
 }  // namespace

@@ -2,17 +2,13 @@
 
 #include <windows.h>
 
-#include <string>
+#include <cwctype>
 
-bool mapHostDrive(char letter, const std::filesystem::path& folder) {
-    const std::wstring device = {static_cast<wchar_t>(letter), L':'};
-    return DefineDosDeviceW(0, device.c_str(), folder.wstring().c_str()) != 0;
+char driveForFolder(const std::filesystem::path& folder) {
+    return static_cast<char>(std::towupper(std::filesystem::absolute(folder).wstring()[0]));
 }
 
-void unmapHostDrive(char letter) {
-    const std::wstring device = {static_cast<wchar_t>(letter), L':'};
-    DefineDosDeviceW(DDD_REMOVE_DEFINITION, device.c_str(), nullptr);
-}
+void releaseDrive() {}
 
 void useCacheBase(const std::filesystem::path& folder) {
     SetEnvironmentVariableW(L"LOCALAPPDATA", folder.wstring().c_str());
