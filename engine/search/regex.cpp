@@ -36,7 +36,16 @@ pcre2_match_data* threadMatchData() {
     return holder.data;
 }
 
+// Branch-free, so the compiler vectorises it: almost no name holds a
+// surrogate, and this runs on every name and path of a regex search.
+bool hasSurrogate(std::u16string_view text) {
+    unsigned found = 0;
+    for (const char16_t unit : text) found |= (unit & 0xF800u) == 0xD800u;
+    return found != 0;
+}
+
 bool isWellFormed(std::u16string_view text) {
+    if (!hasSurrogate(text)) return true;
     for (size_t i = 0; i < text.size(); ++i) {
         const char16_t unit = text[i];
         if (unit < 0xD800 || unit > 0xDFFF) continue;
