@@ -235,6 +235,14 @@ std::wstring programFolder() {
     return folder.substr(0, folder.rfind(L'\\'));
 }
 
-std::wstring docsFile(const std::wstring& name) { return programFolder() + L"\\..\\..\\docs\\" + name; }
+std::wstring screenshotFile(const std::wstring& name) {
+    wchar_t flag[4] = {};
+    if (GetEnvironmentVariableW(L"KESTRION_DOCS_SCREENSHOTS", flag, 4) == 1 && flag[0] == L'1') {
+        return programFolder() + L"\\..\\..\\docs\\" + name;
+    }
+    const std::wstring folder = programFolder() + L"\\screenshots";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    return folder + L"\\" + name;
+}
 
 }  // namespace apptest

@@ -62,7 +62,9 @@ HWND sharedSearchWindow();
 // The folder of the running test program (build/windows).
 std::wstring programFolder();
 
-// A file of the repository's docs folder (screenshots for the README).
-std::wstring docsFile(const std::wstring& name);
+// Where a screenshot for the README goes: build/windows/screenshots, or the
+// repository's docs folder when KESTRION_DOCS_SCREENSHOTS is 1
+// (scripts/render-screenshots), so test runs leave the tree unchanged.
+std::wstring screenshotFile(const std::wstring& name);
 
 }  // namespace apptest

@@ -255,7 +255,7 @@ std::vector<uint32_t> EndToEnd::screenPixels(const RECT& area) {
 bool EndToEnd::saveWindowShot(const wchar_t* name) const {
     RECT r{};
     GetWindowRect(window_, &r);
-    return saveScreenshotTo(docsFile(name), r);
+    return saveScreenshotTo(screenshotFile(name), r);
 }
 
 TEST_F(EndToEnd, SearchFilterAndItemCommands) {
@@ -325,7 +325,7 @@ TEST_F(EndToEnd, SearchFilterAndItemCommands) {
         GetWindowRect(window_, &shot);
         GetWindowRect(menu, &menuRect);
         UnionRect(&shot, &shot, &menuRect);
-        EXPECT_TRUE(saveScreenshotTo(docsFile(L"context-menu.png"), shot));
+        EXPECT_TRUE(saveScreenshotTo(screenshotFile(L"context-menu.png"), shot));
         key(VK_ESCAPE);
         waitFor(3000, [] { return FindWindowW(L"#32768", nullptr) == nullptr; });
     } else {
@@ -374,7 +374,7 @@ TEST_F(EndToEnd, SearchFilterAndItemCommands) {
     RECT aboutRect{};
     GetClientRect(about, &aboutRect);
     MapWindowPoints(about, nullptr, reinterpret_cast<POINT*>(&aboutRect), 2);
-    EXPECT_TRUE(saveScreenshotTo(docsFile(L"about.png"), aboutRect));
+    EXPECT_TRUE(saveScreenshotTo(screenshotFile(L"about.png"), aboutRect));
     SetForegroundWindow(about);
     PostMessageW(GetDlgItem(about, IDOK), WM_KEYDOWN, VK_ESCAPE, 1);
     EXPECT_TRUE(waitFor(5000, [] { return findDialog(L"About Kestrion") == nullptr; }));

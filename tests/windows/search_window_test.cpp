@@ -375,7 +375,7 @@ void showWithRows(SearchWindow& w, HWND window, int detailKind) {
 bool saveWindowShot(HWND window, const std::string& file) {
     RECT r{};
     GetWindowRect(window, &r);
-    return saveScreenshotTo(docsFile(std::wstring(file.begin(), file.end())), r);
+    return saveScreenshotTo(screenshotFile(std::wstring(file.begin(), file.end())), r);
 }
 
 TEST_F(SearchWindowTest, ScreenshotsAt96And144Dpi) {
