@@ -39,8 +39,11 @@ build-fuzz: bootstrap build/fuzz/build.ninja
 fuzz: build-fuzz
 	@scripts/run-fuzz $(or $(FUZZ_SECONDS),60)
 
-run: build-linux
-	@./build/linux/kestrion
+# Builds only the command-line host and starts it: interactive search on the
+# default drive. Arguments go through ARGS, e.g. make run ARGS='search foo'.
+run: bootstrap build/linux/build.ninja
+	@cmake --build --preset linux --target kestrion_cli
+	@./build/linux/kestrion $(ARGS)
 
 clean:
 	rm -rf build

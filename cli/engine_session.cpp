@@ -1,0 +1,59 @@
+#include "cli/engine_session.h"
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "cli/progress_bar.h"
+#include "include/kestrion.h"
+
+namespace {
+
+std::string scopeName(const IndexRequest& request) {
+    return request.allDrives ? std::string("all drives") : request.drive.substr(0, 1) + ":";
+}
+
+std::string withSeparators(int64_t value) {
+    const std::string digits = std::to_string(value < 0 ? 0 : value);
+    std::string grouped;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i != 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+        grouped += digits[i];
+    }
+    return grouped;
+}
+
+// Polls the engine until its indexing job ends, drawing the count it carries.
+bool waitForIndex(const IndexRequest& request) {
+    ProgressBar bar;
+    while (zent_is_indexing()) {
+        bar.count("Indexing " + scopeName(request) + ": " + withSeparators(zent_indexed_file_count()) + " entries");
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    bar.finish();
+    if (zent_is_index_ready()) return true;
+    reportError(engineError("Indexing failed."));
+    return false;
+}
+
+}  // namespace
+
+std::string engineError(const char* fallback) {
+    const char* text = zent_last_error();
+    return text != nullptr && *text != '\0' ? std::string(text) : std::string(fallback);
+}
+
+void reportError(const std::string& text) { std::fprintf(stderr, "kestrion: %s\n", text.c_str()); }
+
+bool openIndex(const IndexRequest& request) {
+    if (zent_load_cached_index(request.drive.c_str(), request.includeDirectories, request.allDrives)) return true;
+    return rebuildIndex(request);
+}
+
+bool rebuildIndex(const IndexRequest& request) {
+    if (!zent_start_indexing(request.drive.c_str(), request.includeDirectories, request.allDrives)) {
+        reportError(engineError("Indexing could not start."));
+        return false;
+    }
+    return waitForIndex(request);
+}

@@ -1,0 +1,25 @@
+// Getting an index to search: the cached one when it fits, else a fresh
+// build, with progress. Everything goes through the engine's exports.
+#pragma once
+
+#include <string>
+
+struct IndexRequest {
+    std::string drive = "C";
+    bool allDrives = false;
+    bool includeDirectories = true;
+};
+
+// Loads the cache or, failing that, indexes; false with the engine's error
+// on stderr when no index became ready.
+bool openIndex(const IndexRequest& request);
+
+// Indexes afresh (the engine may still take a cache that can resume live
+// updates); false with the engine's error on stderr.
+bool rebuildIndex(const IndexRequest& request);
+
+// The engine's last error, or a fallback when it has none.
+std::string engineError(const char* fallback);
+
+// Prints "kestrion: " and the text on stderr.
+void reportError(const std::string& text);

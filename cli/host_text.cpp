@@ -1,0 +1,129 @@
+#include "cli/host_text.h"
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+
+#include "cli/console.h"
+
+std::string formatSize(uint64_t bytes) {
+    if (bytes < 1024) return std::to_string(bytes) + " B";
+    static const char* const units[] = {"KB", "MB", "GB", "TB", "PB", "EB"};
+    double value = static_cast<double>(bytes) / 1024.0;
+    size_t unit = 0;
+    while (value >= 1024.0 && unit + 1 < std::size(units)) {
+        value /= 1024.0;
+        ++unit;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f %s", value, units[unit]);
+    return text;
+}
+
+std::string formatDate(int64_t unixSeconds) {
+    if (unixSeconds == 0) return "-";
+    const std::tm parts = localTime(static_cast<std::time_t>(unixSeconds));
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", parts.tm_year + 1900, parts.tm_mon + 1,
+                  parts.tm_mday, parts.tm_hour, parts.tm_min);
+    return text;
+}
+
+std::optional<uint64_t> parseSize(std::string_view text) {
+    double number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (error != std::errc() || number < 0 || !std::isfinite(number)) return std::nullopt;
+    std::string unit;
+    for (const char* at = end; at != text.data() + text.size(); ++at) {
+        unit.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(*at))));
+    }
+    if (unit.ends_with("ib")) unit.resize(unit.size() - 2);
+    else if (unit.ends_with("b")) unit.pop_back();
+    static const std::string_view letters = "kmgtpe";
+    double scale = 1;
+    if (unit.size() == 1 && letters.find(unit[0]) != std::string_view::npos) {
+        scale = std::pow(1024.0, static_cast<double>(letters.find(unit[0]) + 1));
+    } else if (!unit.empty()) {
+        return std::nullopt;
+    }
+    const double bytes = std::round(number * scale);
+    if (bytes >= 18446744073709551615.0) return std::nullopt;
+    return static_cast<uint64_t>(bytes);
+}
+
+namespace {
+
+// Days since 1970-01-01 of a proleptic Gregorian date.
+int64_t daysFromCivil(int64_t year, unsigned month, unsigned day) {
+    year -= month <= 2;
+    const int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const unsigned yearOfEra = static_cast<unsigned>(year - era * 400);
+    const unsigned dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + static_cast<int64_t>(dayOfEra) - 719468;
+}
+
+bool digits(std::string_view text, size_t at, size_t count, int& value) {
+    if (at + count > text.size()) return false;
+    value = 0;
+    for (size_t i = at; i < at + count; ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(text[i]))) return false;
+        value = value * 10 + (text[i] - '0');
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<int64_t> parseDate(std::string_view text) {
+    int year, month, day, hour = 0, minute = 0, second = 0;
+    if (!digits(text, 0, 4, year) || text.size() < 10 || text[4] != '-' || !digits(text, 5, 2, month) ||
+        text[7] != '-' || !digits(text, 8, 2, day)) {
+        return std::nullopt;
+    }
+    size_t at = 10;
+    if (at < text.size() && (text[at] == 'T' || text[at] == 't' || text[at] == ' ')) {
+        if (!digits(text, at + 1, 2, hour) || at + 3 >= text.size() || text[at + 3] != ':' ||
+            !digits(text, at + 4, 2, minute)) {
+            return std::nullopt;
+        }
+        at += 6;
+        if (at < text.size() && text[at] == ':') {
+            if (!digits(text, at + 1, 2, second)) return std::nullopt;
+            at += 3;
+        }
+    }
+    if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60) return std::nullopt;
+    std::optional<int64_t> offsetSeconds;
+    if (at < text.size()) {
+        if ((text[at] == 'Z' || text[at] == 'z') && at + 1 == text.size()) {
+            offsetSeconds = 0;
+        } else if (text[at] == '+' || text[at] == '-') {
+            int offsetHours, offsetMinutes;
+            if (at + 6 != text.size() || !digits(text, at + 1, 2, offsetHours) || text[at + 3] != ':' ||
+                !digits(text, at + 4, 2, offsetMinutes)) {
+                return std::nullopt;
+            }
+            offsetSeconds = (text[at] == '-' ? -1 : 1) * (offsetHours * 3600 + offsetMinutes * 60);
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (offsetSeconds) {
+        return daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 86400 + hour * 3600 +
+               minute * 60 + second - *offsetSeconds;
+    }
+    std::tm parts{};
+    parts.tm_year = year - 1900;
+    parts.tm_mon = month - 1;
+    parts.tm_mday = day;
+    parts.tm_hour = hour;
+    parts.tm_min = minute;
+    parts.tm_sec = second;
+    parts.tm_isdst = -1;
+    const std::time_t local = std::mktime(&parts);
+    if (local == static_cast<std::time_t>(-1)) return std::nullopt;
+    return static_cast<int64_t>(local);
+}

@@ -1,0 +1,107 @@
+#include "cli/console.h"
+
+#include <readline/history.h>
+#include <readline/readline.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+struct Mapping {
+    char letter;
+    std::string folder;  // absolute, no trailing slash except "/"
+};
+
+// KESTRION_DRIVES as the engine reads it: LETTER=FOLDER pairs separated by
+// ';', later pairs win, unset or empty means C=/.
+std::vector<Mapping> driveMappings() {
+    std::vector<Mapping> mappings;
+    const char* setting = std::getenv("KESTRION_DRIVES");
+    std::string_view rest = setting ? setting : "";
+    while (!rest.empty()) {
+        const size_t end = rest.find(';');
+        const std::string_view pair = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        if (pair.size() < 3 || pair[1] != '=' || pair[2] != '/') continue;
+        const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(pair[0])));
+        if (letter < 'A' || letter > 'Z') continue;
+        std::string folder(pair.substr(2));
+        while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+        std::erase_if(mappings, [&](const Mapping& m) { return m.letter == letter; });
+        mappings.push_back({letter, folder});
+    }
+    if (mappings.empty()) mappings.push_back({'C', "/"});
+    return mappings;
+}
+
+}  // namespace
+
+bool isTerminal(std::FILE* stream) { return isatty(fileno(stream)) == 1; }
+
+void prepareConsole() {}
+
+std::vector<std::string> utf8Arguments(int argc, char** argv) { return {argv, argv + argc}; }
+
+std::optional<std::string> readInputLine(const char* prompt) {
+    if (prompt == nullptr) {
+        std::string line;
+        if (!std::getline(std::cin, line)) return std::nullopt;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        return line;
+    }
+    char* typed = readline(prompt);
+    if (typed == nullptr) return std::nullopt;
+    std::string line = typed;
+    std::free(typed);
+    if (!line.empty()) add_history(line.c_str());
+    return line;
+}
+
+std::tm localTime(std::time_t seconds) {
+    std::tm parts{};
+    localtime_r(&seconds, &parts);
+    return parts;
+}
+
+std::string displayPath(const std::string& enginePath) {
+    if (enginePath.size() < 2 || enginePath[1] != ':') return enginePath;
+    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(enginePath[0])));
+    for (const Mapping& mapping : driveMappings()) {
+        if (mapping.letter != letter) continue;
+        std::string rest = enginePath.substr(2);
+        for (char& c : rest) {
+            if (c == '\\') c = '/';
+        }
+        if (rest.empty() || rest == "/") return mapping.folder;
+        if (rest[0] != '/') rest.insert(rest.begin(), '/');
+        return mapping.folder == "/" ? rest : mapping.folder + rest;
+    }
+    return enginePath;
+}
+
+std::string enginePathOf(const std::string& typedPath) {
+    std::error_code error;
+    std::string path = std::filesystem::absolute(typedPath, error).lexically_normal().string();
+    if (error) return {};
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    // The longest mapped folder that holds the path names its drive.
+    const std::vector<Mapping> mappings = driveMappings();
+    const Mapping* best = nullptr;
+    for (const Mapping& mapping : mappings) {
+        const std::string& folder = mapping.folder;
+        const bool holds = folder == "/" || (path.compare(0, folder.size(), folder) == 0 &&
+                                             (path.size() == folder.size() || path[folder.size()] == '/'));
+        if (holds && (best == nullptr || folder.size() > best->folder.size())) best = &mapping;
+    }
+    if (best == nullptr) return {};
+    std::string rest = best->folder == "/" ? path.substr(1) : path.substr(std::min(path.size(), best->folder.size() + 1));
+    for (char& c : rest) {
+        if (c == '/') c = '\\';
+    }
+    return std::string{best->letter, ':', '\\'} + rest;
+}
