@@ -53,6 +53,7 @@ bool captureJournal(Volume& volume, Journal& journal, std::string& error) {
 struct EnumeratedEntry {
     uint64_t reference;
     uint64_t parentReference;
+    int64_t usn;  // of the entry's last change
     uint32_t nameStart;
     uint16_t nameUnits;  // 0: superseded by a later record of the same reference
     bool isDirectory;
@@ -67,8 +68,7 @@ struct Enumeration {
 
 // Reads every entry of the volume. False on failure (error set) or
 // cancellation (cancelled set).
-bool enumerateEntries(Volume& volume, int64_t highUsn, uint64_t generation, Enumeration& found, bool& cancelled,
-                      std::string& error) {
+bool enumerateEntries(Volume& volume, uint64_t generation, Enumeration& found, bool& cancelled, std::string& error) {
     AlignedBuffer buffer = makeAlignedBuffer(mftEnumBufferSize);
     uint64_t startReference = 0;
     uint64_t fileCount = 0;
@@ -78,7 +78,8 @@ bool enumerateEntries(Volume& volume, int64_t highUsn, uint64_t generation, Enum
             return false;
         }
         uint32_t returned = 0;
-        const uint32_t code = enumerateUsnData(volume, startReference, 0, highUsn, buffer.get(), returned);
+        const uint32_t code = enumerateUsnData(volume, startReference, 0, std::numeric_limits<int64_t>::max(), buffer.get(),
+                                               returned);
         if (code == errorHandleEof) return true;
         if (code != 0) {
             error = platformFailureMessage("MFT enumeration failed during DeviceIoControl call.", code);
@@ -94,7 +95,8 @@ bool enumerateEntries(Volume& volume, int64_t highUsn, uint64_t generation, Enum
             const size_t nameStart = found.names.size();
             found.names.resize(nameStart + record.nameUnits);
             std::memcpy(found.names.data() + nameStart, record.name, record.nameUnits * 2);
-            found.entries.push_back({record.fileReference, record.parentReference, static_cast<uint32_t>(nameStart),
+            found.entries.push_back({record.fileReference, record.parentReference, record.usn,
+                                     static_cast<uint32_t>(nameStart),
                                      static_cast<uint16_t>(record.nameUnits), record.isDirectory});
             if (!record.isDirectory && ++fileCount % progressStep == 0) {
                 engineState().indexedFileCount.store(static_cast<int64_t>(fileCount));
@@ -138,13 +140,15 @@ bool indexVolumeMft(char16_t driveLetter, FileIndex& index, bool includeDirector
 
     Journal journal;
     if (!captureJournal(volume, journal, error)) return false;
-    // With a journal, entries changed after its position are left to live
-    // updates, which start reading exactly there.
+    // With a journal, entries changed after its position get no record here:
+    // live updates, which start reading exactly there, add them. Folders among
+    // them still place the unchanged entries below them, which no journal
+    // record will bring back.
     const int64_t highUsn = journal.valid ? journal.nextUsn : std::numeric_limits<int64_t>::max();
 
     Enumeration found;
     found.entries.reserve(500000);
-    if (!enumerateEntries(volume, highUsn, generation, found, cancelled, error)) return false;
+    if (!enumerateEntries(volume, generation, found, cancelled, error)) return false;
     closeVolume(volume);
     if (generationMoved(generation)) {
         cancelled = true;
@@ -179,7 +183,7 @@ bool indexVolumeMft(char16_t driveLetter, FileIndex& index, bool includeDirector
             cancelled = true;
             return false;
         }
-        if (entry.nameUnits == 0 || entry.reference == rootReference) continue;
+        if (entry.nameUnits == 0 || entry.reference == rootReference || entry.usn > highUsn) continue;
         if (entry.isDirectory && !includeDirectories) continue;
         // Resolving the parent and appending the name gives the entry's own
         // path (a loop through the entry also loops through its parent)

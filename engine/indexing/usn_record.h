@@ -18,6 +18,7 @@ inline constexpr uint32_t fileAttributeDirectory = 0x10;
 struct UsnRecordFields {
     uint64_t fileReference = 0;
     uint64_t parentReference = 0;
+    int64_t usn = 0;
     uint32_t reason = 0;
     bool isDirectory = false;
     const unsigned char* name = nullptr;
@@ -58,6 +59,7 @@ void forEachUsnRecord(const unsigned char* buffer, uint32_t count, Visit&& visit
         UsnRecordFields fields;
         fields.fileReference = readLittle<uint64_t>(record + 8);
         fields.parentReference = readLittle<uint64_t>(record + 16);
+        fields.usn = readLittle<int64_t>(record + 24);
         fields.reason = readLittle<uint32_t>(record + 40);
         fields.isDirectory = (readLittle<uint32_t>(record + 52) & fileAttributeDirectory) != 0;
         fields.name = record + nameOffset;

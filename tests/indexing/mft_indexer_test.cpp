@@ -165,6 +165,24 @@ TEST_F(MftIndexer, ARepeatedReferenceKeepsItsLastRecord) {
     EXPECT_EQ(paths[volume.homePath("Docs\\Final.txt")]->fileReference, report);
 }
 
+// Entries last changed after the journal position are the live updates' to
+// add; a folder among them still gives the entries below it their paths,
+// since nothing in the journal will bring those back.
+TEST_F(MftIndexer, EntriesChangedAfterTheJournalPositionPlaceButDoNotGetRecords) {
+    const int64_t later = volume.nextUsn() + 4096;
+    volume.addRawEntry(encodeUsnRecord(docs, volume.home(), later, 0, 0x10, u"Renamed"));
+    volume.addRawEntry(encodeUsnRecord(report, docs, later, 0, 0x20, u"Changed.pdf"));
+    const Built built = build(volume);
+    ASSERT_TRUE(built.ok) << built.error;
+    auto paths = byPath(built.index);
+    EXPECT_FALSE(paths.count(volume.homePath("Renamed")));
+    EXPECT_FALSE(paths.count(volume.homePath("Renamed\\Changed.pdf")));
+    ASSERT_TRUE(paths.count(volume.homePath("Renamed\\sub.old\\deep.mp3")));
+    EXPECT_EQ(paths[volume.homePath("Renamed\\sub.old\\deep.mp3")]->fileReference, deep);
+    EXPECT_TRUE(paths.count(volume.homePath("Renamed\\sub.old")));
+    EXPECT_EQ(built.index.directories.at(docs).name, u"Renamed");
+}
+
 TEST_F(MftIndexer, EachFailureHasItsMessage) {
     struct Case {
         Operation operation;
