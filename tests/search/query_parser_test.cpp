@@ -12,7 +12,10 @@ namespace {
 
 std::string join(const std::vector<std::u16string>& parts) {
     std::string out;
-    for (const auto& part : parts) out += (out.empty() ? "" : ",") + wideToUtf8(part);
+    for (const auto& part : parts) {
+        if (!out.empty()) out += ',';
+        out += wideToUtf8(part);
+    }
     return out;
 }
 

@@ -152,7 +152,10 @@ std::vector<FileRecord> syntheticRecords(size_t count, uint64_t seed, char16_t d
         } else {
             const std::string_view extension = pickExtension(random);
             std::string name = fileStem(random, extension);
-            if (!extension.empty()) name += "." + std::string(extension);
+            if (!extension.empty()) {
+                name += '.';
+                name += extension;
+            }
             add(parentPath + u"\\" + utf8ToWide(name), false);
         }
     }
