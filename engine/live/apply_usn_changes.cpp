@@ -39,12 +39,6 @@ struct PathResolver {
     }
 };
 
-bool isKnownFolder(const InstalledIndex& installed, uint64_t reference) {
-    if (reference == installed.rootReference) return true;
-    const auto entry = installed.directories.find(reference);
-    return entry != installed.directories.end() && entry->second.isDirectory;
-}
-
 void removeSubtree(InstalledIndex& installed, uint64_t reference, const std::u16string& path) {
     forgetSubtree(installed, reference);
     removeRecordsUnder(installed, path);
@@ -77,12 +71,6 @@ void applyUsnChanges(InstalledIndex& installed, const std::vector<UsnChange>& ba
                 removeRecord(installed, change.fileReference);
             }
         } else if (change.isDirectory) {
-            // A start replays the journal from before its enumeration, so a
-            // record may name a parent deleted since. Moving a reachable
-            // folder there would drop its subtree for good (the record that
-            // brings it back restores the folder alone); its entry already
-            // shows where it ended.
-            if (!oldPath.empty() && !isKnownFolder(installed, change.parentReference)) continue;
             installed.directories[change.fileReference] =
                 DirectoryEntry{change.parentReference, change.name, true};
             paths.stale = true;

@@ -188,27 +188,6 @@ TEST_F(LiveUpdates, AnUnknownParentRemovesRatherThanAddsAPartialPath) {
     EXPECT_FALSE(recordOf(notes));
 }
 
-// A start replays the journal from a position taken before its enumeration,
-// over an index that already shows the changes since. A folder that passed
-// through a folder deleted later must keep its subtree.
-TEST_F(LiveUpdates, ReplayingChangesTheIndexAlreadyShowsLosesNothing) {
-    const uint64_t transit = volume.createFolder(volume.home(), "Transit");
-    const uint64_t replayFrom = static_cast<uint64_t>(volume.nextUsn());
-    volume.move(docs, transit);
-    const uint64_t added = volume.createFile(docs, "added.txt");
-    volume.move(docs, volume.home());
-    volume.remove(transit);
-    install();
-    startLiveUpdates(volume.letter(), journalId, static_cast<int64_t>(replayFrom));
-    const uint64_t marker = volume.createFile(sibling, "marker.txt");
-    ASSERT_TRUE(eventually([&] { return recordOf(marker).has_value(); }));
-    EXPECT_TRUE(pathIs(docs, volume.homePath("Docs")));
-    EXPECT_TRUE(pathIs(notes, volume.homePath("Docs\\notes.txt")));
-    EXPECT_TRUE(pathIs(deep, volume.homePath("Docs\\Nested\\deep.txt")));
-    EXPECT_TRUE(pathIs(added, volume.homePath("Docs\\added.txt")));
-    EXPECT_FALSE(recordOf(transit));
-}
-
 TEST_F(LiveUpdates, WithoutFoldersNewFoldersGetNoRecordButTheirFilesDo) {
     start(false);
     const uint64_t folder = volume.createFolder(docs, "New");
