@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <thread>
 
 #include "cli/console.h"
@@ -16,6 +17,16 @@
 using nlohmann::json;
 
 namespace {
+
+// The engine's answer as a JSON array; null (after saying so) when it is not one.
+std::optional<json> engineArray(std::string_view text) {
+    json parsed = json::parse(text, nullptr, false);
+    if (!parsed.is_array()) {
+        reportError("The engine's answer could not be read.");
+        return std::nullopt;
+    }
+    return parsed;
+}
 
 // Takes ownership of an engine text and frees it on every path out.
 struct EngineText {
@@ -96,13 +107,10 @@ int searchOnce(const SearchOptions& options, const std::string& query, bool alwa
         std::cout << text << '\n';
         return 0;
     }
-    const json rows = json::parse(text, nullptr, false);
-    if (!rows.is_array()) {
-        reportError("The engine's answer could not be read.");
-        return 1;
-    }
-    if (rows.empty()) std::cout << "No matches\n";
-    else printRows(rows, options.details);
+    const std::optional<json> rows = engineArray(text);
+    if (!rows) return 1;
+    if (rows->empty()) std::cout << "No matches\n";
+    else printRows(*rows, options.details);
     if (alwaysTiming || options.timing) printTiming(timing);
     return 0;
 }
@@ -210,12 +218,9 @@ int runDuplicates(const DuplicateOptions& options) {
         std::cout << result.text << '\n';
         return 0;
     }
-    const json groups = json::parse(result.text, nullptr, false);
-    if (!groups.is_array()) {
-        reportError("The engine's answer could not be read.");
-        return 1;
-    }
-    printGroups(groups);
+    const std::optional<json> groups = engineArray(result.text);
+    if (!groups) return 1;
+    printGroups(*groups);
     return 0;
 }
 
@@ -229,12 +234,9 @@ int runDrives(bool asJson) {
         std::cout << result.text << '\n';
         return 0;
     }
-    const json drives = json::parse(result.text, nullptr, false);
-    if (!drives.is_array()) {
-        reportError("The engine's answer could not be read.");
-        return 1;
-    }
-    for (const json& drive : drives) {
+    const std::optional<json> drives = engineArray(result.text);
+    if (!drives) return 1;
+    for (const json& drive : *drives) {
         char line[128];
         std::snprintf(line, sizeof line, "%s:  %-10s %-8s ", drive.value("letter", "?").c_str(),
                       drive.value("driveType", "").c_str(),
