@@ -15,3 +15,17 @@ void appendEscapedJson(std::string& out, std::string_view text);
 
 // Appends a quoted, escaped JSON string of a UTF-16 value.
 void appendJsonString(std::string& out, std::u16string_view value);
+
+// Appends "[", each item as appendItem(out, item) writes it, separated by ",",
+// and "]": the array shape every JSON answer of the engine shares.
+template <typename Items, typename AppendItem>
+void appendJsonArray(std::string& out, const Items& items, AppendItem appendItem) {
+    out += '[';
+    bool first = true;
+    for (const auto& item : items) {
+        if (!first) out += ',';
+        first = false;
+        appendItem(out, item);
+    }
+    out += ']';
+}

@@ -49,26 +49,19 @@ DuplicateStatus readDuplicateStatus(const DuplicateScan& scan) {
 
 std::string writeDuplicateGroupsJson(const std::vector<DuplicateGroup>& groups) {
     std::string out;
-    out += '[';
-    for (size_t g = 0; g < groups.size(); ++g) {
-        const DuplicateGroup& group = groups[g];
-        if (g != 0) out += ',';
-        out += "{\"groupId\":\"";
-        appendEscapedJson(out, group.groupId);
-        out += "\",\"size\":";
-        appendNumber(out, group.size);
-        out += ",\"totalBytes\":";
-        appendNumber(out, group.totalBytes);
-        out += ",\"fileCount\":";
-        appendNumber(out, group.fileCount);
-        out += ",\"files\":[";
-        for (size_t f = 0; f < group.files.size(); ++f) {
-            if (f != 0) out += ',';
-            appendFile(out, group.files[f]);
-        }
-        out += "]}";
-    }
-    out += ']';
+    appendJsonArray(out, groups, [](std::string& json, const DuplicateGroup& group) {
+        json += "{\"groupId\":\"";
+        appendEscapedJson(json, group.groupId);
+        json += "\",\"size\":";
+        appendNumber(json, group.size);
+        json += ",\"totalBytes\":";
+        appendNumber(json, group.totalBytes);
+        json += ",\"fileCount\":";
+        appendNumber(json, group.fileCount);
+        json += ",\"files\":";
+        appendJsonArray(json, group.files, appendFile);
+        json += '}';
+    });
     return out;
 }
 

@@ -56,22 +56,19 @@ std::vector<DriveInfo> listDrives() {
 }
 
 std::string drivesJson(const std::vector<DriveInfo>& drives) {
-    std::string json = "[";
-    for (size_t i = 0; i < drives.size(); ++i) {
-        const DriveInfo& drive = drives[i];
-        if (i != 0) json += ',';
-        json += "{\"letter\":";
-        appendJsonString(json, drive.letter);
-        json += ",\"path\":";
-        appendJsonString(json, drive.path);
-        json += ",\"filesystem\":";
-        appendJsonString(json, drive.filesystem);
-        json += ",\"driveType\":";
-        appendJsonString(json, drive.driveType);
-        json += drive.isNtfs ? ",\"isNtfs\":true" : ",\"isNtfs\":false";
-        json += drive.canOpenVolume ? ",\"canOpenVolume\":true}" : ",\"canOpenVolume\":false}";
-    }
-    json += ']';
+    std::string json;
+    appendJsonArray(json, drives, [](std::string& out, const DriveInfo& drive) {
+        out += "{\"letter\":";
+        appendJsonString(out, drive.letter);
+        out += ",\"path\":";
+        appendJsonString(out, drive.path);
+        out += ",\"filesystem\":";
+        appendJsonString(out, drive.filesystem);
+        out += ",\"driveType\":";
+        appendJsonString(out, drive.driveType);
+        out += drive.isNtfs ? ",\"isNtfs\":true" : ",\"isNtfs\":false";
+        out += drive.canOpenVolume ? ",\"canOpenVolume\":true}" : ",\"canOpenVolume\":false}";
+    });
     return json;
 }
 

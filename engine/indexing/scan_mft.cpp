@@ -9,17 +9,14 @@
 #include "include/kestrion.h"
 
 std::string scanMftJson(const std::vector<FileRecord>& records) {
-    std::string json = "[";
-    for (size_t i = 0; i < records.size(); ++i) {
-        const FileRecord& record = records[i];
-        if (i != 0) json += ',';
-        json += "{\"name\":";
-        appendJsonString(json, fileNameOf(record.path));
-        json += ",\"path\":";
-        appendJsonString(json, record.path);
-        json += record.isDirectory ? ",\"isDirectory\":true}" : ",\"isDirectory\":false}";
-    }
-    json += ']';
+    std::string json;
+    appendJsonArray(json, records, [](std::string& out, const FileRecord& record) {
+        out += "{\"name\":";
+        appendJsonString(out, fileNameOf(record.path));
+        out += ",\"path\":";
+        appendJsonString(out, record.path);
+        out += record.isDirectory ? ",\"isDirectory\":true}" : ",\"isDirectory\":false}";
+    });
     return json;
 }
 
