@@ -1,5 +1,6 @@
 // The built command-line host, run as a user would on temp trees: drive T
 // mapped to a temp folder, the cache in another.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,7 +10,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -97,7 +97,7 @@ TEST_F(KestrionCli, DetailsShowReadableSizesDatesAndNativePaths) {
     const Outcome result = run({"search", "--drive", "T", "--details", "report"});
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_NE(result.out.find("1.5 KB"), std::string::npos) << result.out;
-    EXPECT_TRUE(std::regex_search(result.out, std::regex("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d"))) << result.out;
+    EXPECT_THAT(result.out, ::testing::ContainsRegex("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}"));
     EXPECT_NE(result.out.find(tree.nativePath("report.txt").string()), std::string::npos) << result.out;
 }
 
@@ -143,7 +143,7 @@ TEST_F(KestrionCli, ScriptedInteractiveSearchPrintsRowsAndTiming) {
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_NE(result.out.find("report.pdf  " + tree.nativePath().string()), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("report-2.txt  " + tree.nativePath("notes").string()), std::string::npos);
-    EXPECT_TRUE(std::regex_search(result.out, std::regex("2 rows \\(\\d+ records, search \\d+ ms, JSON \\d+ ms\\)")))
+    EXPECT_THAT(result.out, ::testing::ContainsRegex("2 rows \\([0-9]+ records, search [0-9]+ ms, JSON [0-9]+ ms\\)"))
         << result.out;
     EXPECT_NE(result.out.find("No matches\n0 rows"), std::string::npos) << result.out;
     EXPECT_EQ(result.out.find("kestrion>"), std::string::npos);
@@ -154,7 +154,7 @@ TEST_F(KestrionCli, IndexReportsRecordsAndTheCacheServesTheNextRun) {
     tree.writeFile("two/three.txt");
     Outcome result = run({"index", "--drive", "T"});
     ASSERT_EQ(result.status, 0) << result.err;
-    EXPECT_TRUE(std::regex_search(result.out, std::regex("^Indexed [1-9][0-9]* records in [0-9]+\\.[0-9]{2} s\n$")))
+    EXPECT_THAT(result.out, ::testing::MatchesRegex("Indexed [1-9][0-9]* records in [0-9]+\\.[0-9]{2} s\n"))
         << result.out;
     result = run({"search", "--drive", "T", "three"});
     EXPECT_EQ(result.status, 0) << result.err;
