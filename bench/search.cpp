@@ -133,6 +133,7 @@ BENCHMARK_CAPTURE(searchQuery, ext_only, "ext:pdf")->Unit(benchmark::kMillisecon
 BENCHMARK_CAPTURE(searchQuery, path_term, "users\\alice\\documents")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(searchQuery, fuzzy, "fuzzy:reprot")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(searchQuery, regex, "regex:^img_\\d+\\.jpg$")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(searchQuery, regex_unanchored, "regex:invoice.*\\d{4}")->Unit(benchmark::kMillisecond);
 BENCHMARK(contentSearch)->Unit(benchmark::kMillisecond);
 BENCHMARK(ripgrepSearch)->Unit(benchmark::kMillisecond);
 

@@ -1,5 +1,5 @@
 // Parsing and scoring arbitrary query lines against arbitrary names: no
-// crash and no hang.
+// crash and no hang, and regex shortcuts that change no answer.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -34,6 +34,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!expression) return 0;
     }
     scoreRecord(record, parsed, expression.get());
+    if (expression) {
+        // The record-level shortcuts must agree with the name, then the path.
+        const std::u16string_view name = fileNameOf(path);
+        const RegexPlace expected = regexSearch(name, *expression)   ? RegexPlace::Name
+                                    : regexSearch(path, *expression) ? RegexPlace::Path
+                                                                     : RegexPlace::None;
+        if (regexPlace(path, path.size() - name.size(), *expression) != expected) std::abort();
+    }
     record.isDirectory = true;
     scoreRecord(record, parsed, expression.get());
 

@@ -1,9 +1,30 @@
 #include "engine/index/path_text.h"
 
+#include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 std::u16string_view fileNameOf(std::u16string_view path) {
-    // A plain backward scan: searches call this for every record, and
-    // find_last_of with a set costs several times more per unit.
+    // Searches call this for every record: eight units a step from the end,
+    // where find_last_of with a set costs several times more per unit.
     size_t start = path.size();
+#if defined(__SSE2__)
+    const __m128i backslash = _mm_set1_epi16(u'\\');
+    const __m128i slash = _mm_set1_epi16(u'/');
+    while (start >= 8) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(path.data() + start - 8));
+        const auto separators = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(block, backslash), _mm_cmpeq_epi16(block, slash))));
+        if (separators != 0) {
+            // Two mask bits per unit; the highest belongs to the last separator.
+            const auto lastByte = static_cast<size_t>(31 - std::countl_zero(separators));
+            return path.substr(start - 8 + lastByte / 2 + 1);
+        }
+        start -= 8;
+    }
+#endif
     while (start > 0 && path[start - 1] != u'\\' && path[start - 1] != u'/') --start;
     return path.substr(start);
 }

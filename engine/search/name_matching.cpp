@@ -210,9 +210,11 @@ int32_t scoreRecord(const FileRecord& record, const SearchQuery& query, const Co
 
     int32_t bonus = record.isDirectory ? -15 : 0;
     if (expression != nullptr) {
-        if (regexSearch(name, *expression)) bonus = record.isDirectory ? 465 : 480;
-        else if (regexSearch(path, *expression)) bonus = record.isDirectory ? 265 : 280;
-        else return noMatch;
+        switch (regexPlace(path, path.size() - name.size(), *expression)) {
+            case RegexPlace::Name: bonus = record.isDirectory ? 465 : 480; break;
+            case RegexPlace::Path: bonus = record.isDirectory ? 265 : 280; break;
+            case RegexPlace::None: return noMatch;
+        }
     }
 
     const int32_t fuzzy = fuzzyScore(name, path, query);

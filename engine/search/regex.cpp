@@ -2,14 +2,25 @@
 
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>
 
 // PCRE2's 16-bit library reads our UTF-16 texts directly and, JIT-compiled,
-// is fast enough to test every record while the user types.
+// is fast enough to test every record while the user types. What PCRE2 knows
+// about the start and length of any match is kept beside the code: most
+// records are rejected on it without a call into the matcher.
 struct CompiledRegex {
     pcre2_code* code = nullptr;
     bool jitted = false;
+    bool anchored = false;
+    uint32_t minLength = 0;
+    int32_t firstUnit = -1;  // ASCII, lower-cased; anchored patterns only
+    const uint8_t* startBits = nullptr;  // anchored patterns only
+    bool nameMatchMeansPathMatch = false;
 };
 
 void CompiledRegexDeleter::operator()(CompiledRegex* expression) const {
@@ -36,12 +47,24 @@ pcre2_match_data* threadMatchData() {
     return holder.data;
 }
 
-// Branch-free, so the compiler vectorises it: almost no name holds a
-// surrogate, and this runs on every name and path of a regex search.
+// Runs on every path of a regex search, and almost none holds a surrogate.
 bool hasSurrogate(std::u16string_view text) {
-    unsigned found = 0;
-    for (const char16_t unit : text) found |= (unit & 0xF800u) == 0xD800u;
-    return found != 0;
+    const char16_t* units = text.data();
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i mask = _mm_set1_epi16(static_cast<short>(0xF800));
+    const __m128i surrogate = _mm_set1_epi16(static_cast<short>(0xD800));
+    __m128i found = _mm_setzero_si128();
+    for (; i + 8 <= text.size(); i += 8) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+        found = _mm_or_si128(found, _mm_cmpeq_epi16(_mm_and_si128(block, mask), surrogate));
+    }
+    if (_mm_movemask_epi8(found) != 0) return true;
+#endif
+    for (; i < text.size(); ++i) {
+        if ((units[i] & 0xF800u) == 0xD800u) return true;
+    }
+    return false;
 }
 
 bool isWellFormed(std::u16string_view text) {
@@ -73,6 +96,82 @@ std::u16string_view wellFormed(std::u16string_view text) {
     return repaired;
 }
 
+// A match inside the name is also a match inside the path unless the pattern
+// looks left of where its match starts further than one unit: the unit before
+// a name is a separator, which \b and \B read as they read the start of the
+// text. So ^ (outside a class), \A, \G, lookbehind and verbs rule it out;
+// anything this scan does not understand does too.
+bool nameMatchMeansPathMatch(std::u16string_view pattern) {
+    bool afterClassOpen = false;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        const char16_t unit = pattern[i];
+        const bool negatesClass = afterClassOpen;
+        afterClassOpen = unit == u'[';
+        if (unit == u'\\') {
+            if (i + 1 == pattern.size()) return false;
+            const char16_t escaped = pattern[++i];
+            if (escaped == u'A' || escaped == u'G' || escaped == u'Q') return false;
+        } else if (unit == u'^') {
+            if (!negatesClass) return false;
+        } else if (unit == u'(' && i + 1 < pattern.size() && pattern[i + 1] == u'*') {
+            return false;
+        } else if (unit == u'(' && pattern.substr(i).starts_with(u"(?<") && i + 3 < pattern.size() &&
+                   (pattern[i + 3] == u'=' || pattern[i + 3] == u'!')) {
+            return false;
+        }
+    }
+    return true;
+}
+
+char16_t asciiLowerUnit(char16_t unit) { return unit >= u'A' && unit <= u'Z' ? unit + (u'a' - u'A') : unit; }
+
+void readPatternFacts(CompiledRegex& expression, std::u16string_view pattern) {
+    uint32_t options = 0;
+    uint32_t firstType = 0;
+    uint32_t firstUnit = 0;
+    pcre2_pattern_info(expression.code, PCRE2_INFO_ALLOPTIONS, &options);
+    pcre2_pattern_info(expression.code, PCRE2_INFO_MINLENGTH, &expression.minLength);
+    expression.anchored = (options & PCRE2_ANCHORED) != 0;
+    if (expression.anchored) {
+        pcre2_pattern_info(expression.code, PCRE2_INFO_FIRSTCODETYPE, &firstType);
+        pcre2_pattern_info(expression.code, PCRE2_INFO_FIRSTCODEUNIT, &firstUnit);
+        // Only an ASCII first unit: others have case partners of any value.
+        if (firstType == 1 && firstUnit < 0x80) expression.firstUnit = asciiLowerUnit(static_cast<char16_t>(firstUnit));
+        pcre2_pattern_info(expression.code, PCRE2_INFO_FIRSTBITMAP, &expression.startBits);
+    }
+    expression.nameMatchMeansPathMatch = !expression.anchored && nameMatchMeansPathMatch(pattern);
+}
+
+// Whether a match may start at the start of text, by what PCRE2 found when
+// it compiled the pattern; used only where it is certain.
+bool mayMatch(std::u16string_view text, const CompiledRegex& expression) {
+    // The minimum is in characters; a text has at least as many units.
+    if (text.size() < expression.minLength) return false;
+    if (!expression.anchored || text.empty()) return true;
+    const char16_t first = text[0];
+    // Case partners of ASCII letters outside ASCII (the Kelvin sign, long s)
+    // are never rejected.
+    if (expression.firstUnit >= 0 && first < 0x80 && asciiLowerUnit(first) != expression.firstUnit) return false;
+    if (expression.startBits != nullptr) {
+        const unsigned bit = first > 255 ? 255 : first;
+        if ((expression.startBits[bit / 8] & (1u << (bit % 8))) == 0) return false;
+    }
+    return true;
+}
+
+enum class Outcome { Match, NoMatch, GaveUp };
+
+// The subject must be well formed.
+Outcome matchOutcome(std::u16string_view subject, const CompiledRegex& expression, pcre2_match_data* matchData) {
+    const auto* units = reinterpret_cast<PCRE2_SPTR>(subject.data());
+    const int result = expression.jitted
+                           ? pcre2_jit_match(expression.code, units, subject.size(), 0, 0, matchData, nullptr)
+                           : pcre2_match(expression.code, units, subject.size(), 0, PCRE2_NO_UTF_CHECK, matchData,
+                                         nullptr);
+    if (result >= 0) return Outcome::Match;
+    return result == PCRE2_ERROR_NOMATCH ? Outcome::NoMatch : Outcome::GaveUp;
+}
+
 }  // namespace
 
 CompiledRegexPtr compileRegex(std::u16string_view pattern) {
@@ -91,18 +190,41 @@ CompiledRegexPtr compileRegex(std::u16string_view pattern) {
     CompiledRegexPtr expression(new CompiledRegex{code, false});
     // Without JIT (unsupported target, no executable memory) the interpreter runs.
     expression->jitted = pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) == 0;
+    readPatternFacts(*expression, pattern);
     return expression;
 }
 
 bool regexSearch(std::u16string_view text, const CompiledRegex& expression) {
     pcre2_match_data* matchData = threadMatchData();
     if (matchData == nullptr) return false;
-    const std::u16string_view subject = wellFormed(text);
-    const auto* units = reinterpret_cast<PCRE2_SPTR>(subject.data());
     // Errors (match or depth limits, JIT stack) count as no match.
-    const int result = expression.jitted
-                           ? pcre2_jit_match(expression.code, units, subject.size(), 0, 0, matchData, nullptr)
-                           : pcre2_match(expression.code, units, subject.size(), 0, PCRE2_NO_UTF_CHECK, matchData,
-                                         nullptr);
-    return result >= 0;
+    return matchOutcome(wellFormed(text), expression, matchData) == Outcome::Match;
+}
+
+RegexPlace regexPlace(std::u16string_view path, size_t nameStart, const CompiledRegex& expression) {
+    // Repair changes surrogate units only, which the start checks read as
+    // they read U+FFFD: they can run on the texts as stored, and most records
+    // end here without the whole path being read.
+    const bool pathMay = mayMatch(path, expression);
+    const bool nameMay = mayMatch(path.substr(nameStart), expression);
+    if (!pathMay && !nameMay) return RegexPlace::None;
+    pcre2_match_data* matchData = threadMatchData();
+    if (matchData == nullptr) return RegexPlace::None;
+    // The unit before a name is a separator, so the repaired name is the
+    // repaired path's tail.
+    const std::u16string_view subject = wellFormed(path);
+    const std::u16string_view name = subject.substr(nameStart);
+    const auto outcome = [&](std::u16string_view text, bool may) {
+        return may ? matchOutcome(text, expression, matchData) : Outcome::NoMatch;
+    };
+    if (expression.nameMatchMeansPathMatch) {
+        // Most records match neither: one look at the path settles them.
+        const Outcome inPath = outcome(subject, pathMay);
+        if (inPath == Outcome::NoMatch) return RegexPlace::None;
+        if (outcome(name, nameMay) == Outcome::Match) return RegexPlace::Name;
+        return inPath == Outcome::Match ? RegexPlace::Path : RegexPlace::None;
+    }
+    if (outcome(name, nameMay) == Outcome::Match) return RegexPlace::Name;
+    if (outcome(subject, pathMay) == Outcome::Match) return RegexPlace::Path;
+    return RegexPlace::None;
 }

@@ -13,6 +13,20 @@ TEST(PathText, FileNameOf) {
     EXPECT_EQ(fileNameOf(u"C:\\"), u"");
 }
 
+TEST(PathText, FileNameOfFindsTheLastSeparatorAnywhere) {
+    // Every length and separator position across the eight-unit steps; units
+    // that share a byte with a separator are not separators.
+    for (size_t length = 1; length <= 34; ++length) {
+        for (size_t at = 0; at < length; ++at) {
+            std::u16string path(length, char16_t(0x5C5C));
+            path[0] = u'/';
+            path[at] = at % 2 == 0 ? u'\\' : u'/';
+            EXPECT_EQ(fileNameOf(path).size(), length - at - 1) << length << " " << at;
+        }
+        EXPECT_EQ(fileNameOf(std::u16string(length, u'a')).size(), length);
+    }
+}
+
 TEST(PathText, ExtensionOf) {
     const struct {
         const char16_t* name;
