@@ -1,7 +1,8 @@
-// The one JSON string escaping of the engine: every JSON writer puts a quote,
-// escapeJsonString of the UTF-8 value, and a quote.
+// The pieces every JSON writer of the engine shares: the one string escaping
+// (a quote, escapeJsonString of the UTF-8 value, a quote), numbers, arrays.
 #pragma once
 
+#include <charconv>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,14 @@ void appendEscapedJson(std::string& out, std::string_view text);
 
 // Appends a quoted, escaped JSON string of a UTF-16 value.
 void appendJsonString(std::string& out, std::u16string_view value);
+
+// Appends an integer in JSON's form (to_chars: no locale, no padding).
+template <typename Number>
+void appendJsonNumber(std::string& out, Number value) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, end);
+}
 
 // Appends "[", each item as appendItem(out, item) writes it, separated by ",",
 // and "]": the array shape every JSON answer of the engine shares.

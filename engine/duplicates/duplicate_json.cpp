@@ -7,13 +7,6 @@
 
 namespace {
 
-template <typename Number>
-void appendNumber(std::string& out, Number value) {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    out.append(digits, end);
-}
-
 // to_chars ignores the locale: the decimal separator is always a point.
 void appendPercent(std::string& out, double value) {
     char digits[32];
@@ -27,11 +20,11 @@ void appendFile(std::string& out, const DuplicateFile& file) {
     out += ",\"path\":";
     appendJsonString(out, file.path);
     out += ",\"size\":";
-    appendNumber(out, file.size);
+    appendJsonNumber(out, file.size);
     out += ",\"createdUnix\":";
-    appendNumber(out, file.createdUnix);
+    appendJsonNumber(out, file.createdUnix);
     out += ",\"modifiedUnix\":";
-    appendNumber(out, file.modifiedUnix);
+    appendJsonNumber(out, file.modifiedUnix);
     out += '}';
 }
 
@@ -53,11 +46,11 @@ std::string writeDuplicateGroupsJson(const std::vector<DuplicateGroup>& groups) 
         json += "{\"groupId\":\"";
         appendEscapedJson(json, group.groupId);
         json += "\",\"size\":";
-        appendNumber(json, group.size);
+        appendJsonNumber(json, group.size);
         json += ",\"totalBytes\":";
-        appendNumber(json, group.totalBytes);
+        appendJsonNumber(json, group.totalBytes);
         json += ",\"fileCount\":";
-        appendNumber(json, group.fileCount);
+        appendJsonNumber(json, group.fileCount);
         json += ",\"files\":";
         appendJsonArray(json, group.files, appendFile);
         json += '}';
@@ -75,11 +68,11 @@ std::string writeDuplicateStatusJson(const DuplicateStatus& status) {
     out += ",\"cancelRequested\":";
     out += status.cancelRequested ? "true" : "false";
     out += ",\"scannedFiles\":";
-    appendNumber(out, status.scannedFiles);
+    appendJsonNumber(out, status.scannedFiles);
     out += ",\"totalFiles\":";
-    appendNumber(out, status.totalFiles);
+    appendJsonNumber(out, status.totalFiles);
     out += ",\"groupsFound\":";
-    appendNumber(out, status.groupsFound);
+    appendJsonNumber(out, status.groupsFound);
     out += ",\"progressPercent\":";
     appendPercent(out, percent);
     out += '}';

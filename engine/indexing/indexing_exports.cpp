@@ -21,9 +21,14 @@ void storeRequest(EngineState& state, bool includeDirectories, bool allDrives) {
     state.allDrives = allDrives;
 }
 
+// Drops the installed index: nothing is searchable until the next install.
 void installEmpty(EngineState& state) {
-    std::unique_lock<std::shared_mutex> lock(state.indexLock);
-    installRecords(state.index, {});
+    {
+        std::unique_lock<std::shared_mutex> lock(state.indexLock);
+        installRecords(state.index, {});
+    }
+    state.indexReady = false;
+    state.indexedFileCount = 0;
 }
 
 // Installs a loaded cache and makes it searchable.
@@ -84,8 +89,6 @@ bool loadCachedIndex(const char* drive, bool includeDirectories, bool allDrives)
         return true;
     }
     installEmpty(state);
-    state.indexedFileCount = 0;
-    state.indexReady = false;
     return false;
 }
 
@@ -96,8 +99,6 @@ void unloadIndex() {
     state.liveGeneration.fetch_add(1);
     installEmpty(state);
     state.indexing = false;
-    state.indexReady = false;
-    state.indexedFileCount = 0;
     clearLastError();
 }
 

@@ -9,6 +9,8 @@
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>
 
+#include "engine/search/query_text.h"
+
 // PCRE2's 16-bit library reads our UTF-16 texts directly and, JIT-compiled,
 // is fast enough to test every record while the user types. What PCRE2 knows
 // about the start and length of any match is kept beside the code: most
@@ -123,8 +125,6 @@ bool nameMatchMeansPathMatch(std::u16string_view pattern) {
     return true;
 }
 
-char16_t asciiLowerUnit(char16_t unit) { return unit >= u'A' && unit <= u'Z' ? unit + (u'a' - u'A') : unit; }
-
 void readPatternFacts(CompiledRegex& expression, std::u16string_view pattern) {
     uint32_t options = 0;
     uint32_t firstType = 0;
@@ -136,7 +136,7 @@ void readPatternFacts(CompiledRegex& expression, std::u16string_view pattern) {
         pcre2_pattern_info(expression.code, PCRE2_INFO_FIRSTCODETYPE, &firstType);
         pcre2_pattern_info(expression.code, PCRE2_INFO_FIRSTCODEUNIT, &firstUnit);
         // Only an ASCII first unit: others have case partners of any value.
-        if (firstType == 1 && firstUnit < 0x80) expression.firstUnit = asciiLowerUnit(static_cast<char16_t>(firstUnit));
+        if (firstType == 1 && firstUnit < 0x80) expression.firstUnit = asciiLower(static_cast<char16_t>(firstUnit));
         pcre2_pattern_info(expression.code, PCRE2_INFO_FIRSTBITMAP, &expression.startBits);
     }
     expression.nameMatchMeansPathMatch = !expression.anchored && nameMatchMeansPathMatch(pattern);
@@ -151,7 +151,7 @@ bool mayMatch(std::u16string_view text, const CompiledRegex& expression) {
     const char16_t first = text[0];
     // Case partners of ASCII letters outside ASCII (the Kelvin sign, long s)
     // are never rejected.
-    if (expression.firstUnit >= 0 && first < 0x80 && asciiLowerUnit(first) != expression.firstUnit) return false;
+    if (expression.firstUnit >= 0 && first < 0x80 && asciiLower(first) != expression.firstUnit) return false;
     if (expression.startBits != nullptr) {
         const unsigned bit = first > 255 ? 255 : first;
         if ((expression.startBits[bit / 8] & (1u << (bit % 8))) == 0) return false;

@@ -1,7 +1,5 @@
 #include "engine/search/search_json.h"
 
-#include <charconv>
-
 #include "engine/core/json_escape.h"
 
 namespace {
@@ -10,9 +8,7 @@ namespace {
 template <typename Number>
 void appendNumberMember(std::string& out, std::string_view key, Number value) {
     out += key;
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    out.append(digits, end);
+    appendJsonNumber(out, value);
 }
 
 }  // namespace

@@ -15,15 +15,6 @@ RegexPlace nameThenPath(std::u16string_view path, const CompiledRegex& expressio
     return RegexPlace::None;
 }
 
-const char* placeName(RegexPlace place) {
-    switch (place) {
-        case RegexPlace::Name: return "name";
-        case RegexPlace::Path: return "path";
-        case RegexPlace::None: return "none";
-    }
-    return "?";
-}
-
 TEST(RegexPlace, AgreesWithNameThenPath) {
     const std::u16string loneHigh{char16_t(0xD800)};
     const std::u16string kelvin{char16_t(0x212A)};
@@ -51,7 +42,7 @@ TEST(RegexPlace, AgreesWithNameThenPath) {
         ASSERT_NE(expression, nullptr) << wideToUtf8(pattern);
         for (const auto& path : paths) {
             const size_t nameStart = path.size() - fileNameOf(path).size();
-            EXPECT_STREQ(placeName(regexPlace(path, nameStart, *expression)), placeName(nameThenPath(path, *expression)))
+            EXPECT_EQ(regexPlace(path, nameStart, *expression), nameThenPath(path, *expression))
                 << wideToUtf8(pattern) << " on " << wideToUtf8(path);
         }
     }
