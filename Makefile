@@ -1,6 +1,6 @@
 # The two commands: `make run` and `make test`. Each first installs what is
 # missing (scripts/bootstrap), then configures and builds what it needs.
-.PHONY: all bootstrap build build-linux build-windows build-asan build-tsan build-fuzz test test-tsan fuzz run clean
+.PHONY: all bootstrap build build-linux build-windows build-asan build-tsan build-fuzz dist test test-tsan fuzz run clean
 
 all: build
 
@@ -22,7 +22,12 @@ build-asan: bootstrap build/linux-asan/build.ninja
 build-tsan: bootstrap build/linux-tsan/build.ninja
 	cmake --build --preset linux-tsan
 
-build: build-linux build-windows
+# Packing takes a few seconds, so every build also makes the MSI and the zip.
+build: build-linux build-windows dist
+
+# The MSI and the portable zip of the Windows build, in build/dist.
+dist: build-windows
+	cmake --build --preset windows --target dist
 
 # Native suite under ASan+UBSan, Windows suite under Wine.
 test: build build-asan

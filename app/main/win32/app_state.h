@@ -9,6 +9,9 @@
 #include "app/main/command_line.h"
 #include "app/main/elevation_choice.h"
 
+// Held from the single-instance gate until the process ends.
+inline constexpr const wchar_t* instanceMutexName = L"Local\\Kestrion.SingleInstance";
+
 struct AppState {
     ULONG_PTR gdiplusToken = 0;  // 0 when GDI+ did not start
     HANDLE mutex = nullptr;

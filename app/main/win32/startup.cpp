@@ -11,13 +11,13 @@ using std::min;
 
 #include "app/main/resource_ids.h"
 #include "app/main/win32/app_state.h"
+#include "app/main/win32/close_request.h"
 #include "app/main/win32/settings.h"
 #include "app/main/win32/wide_text.h"
 #include "app/window/win32/search_window.h"
 
 namespace {
 
-constexpr const wchar_t* mutexName = L"Local\\Kestrion.SingleInstance";
 constexpr DWORD mutexWaitMs = 3000;
 constexpr DWORD mutexRetryMs = 100;
 
@@ -27,7 +27,7 @@ HANDLE acquireInstanceMutex() {
     const bool mayWait = waitsForMutex(isElevated(), readSettingDword(L"ElevationConsent"));
     const ULONGLONG deadline = GetTickCount64() + mutexWaitMs;
     for (;;) {
-        HANDLE mutex = CreateMutexW(nullptr, TRUE, mutexName);
+        HANDLE mutex = CreateMutexW(nullptr, TRUE, instanceMutexName);
         if (!mutex) return nullptr;
         if (GetLastError() != ERROR_ALREADY_EXISTS) return mutex;
         CloseHandle(mutex);
@@ -53,6 +53,11 @@ AppState& appState() {
 int runApplication(HINSTANCE instance) {
     AppState& app = appState();
     app.instance = instance;
+    // Before anything that writes settings or the Run entry: an uninstall runs this.
+    if (hasCloseSwitch(GetCommandLineW())) {
+        LoadStringW(instance, IDS_WINDOW_CLASS, app.windowClass, 100);
+        return closeRunningInstances(app.windowClass, instanceMutexName);
+    }
     OleInitialize(nullptr);
 
     Gdiplus::GdiplusStartupInput gdiplusInput;
@@ -111,10 +116,17 @@ int runMessageLoop(HINSTANCE instance, HWND window) {
     SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
     applyCommandLineOptions(searchWindow());
     HACCEL accelerators = LoadAcceleratorsW(instance, MAKEINTRESOURCEW(IDC_ACCELERATORS));
+    acceptCloseRequests(window);
+    const UINT closeRequest = closeRequestMessage();
     MSG message{};
     BOOL got;
     while ((got = GetMessageW(&message, nullptr, 0, 0)) != 0) {
         if (got == -1) break;
+        // Ends the program as the tray's Exit does; the window posts the quit message.
+        if (closeRequest != 0 && message.message == closeRequest && message.hwnd == window) {
+            DestroyWindow(window);
+            continue;
+        }
         if (translateWindowAccelerator(window, accelerators, message)) continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);
