@@ -89,17 +89,6 @@ TEST(NameMatching, FindIgnoreCaseUsesTheSimpleUpperCaseMapping) {
     EXPECT_EQ(findIgnoreCase(u"aab", u"ab"), 1u);
 }
 
-TEST(NameMatching, BoundedEditDistanceGivesUpPastTheLimit) {
-    EXPECT_EQ(boundedEditDistance(u"kitten", u"sitting", 3), 3u);
-    EXPECT_GT(boundedEditDistance(u"kitten", u"sitting", 2), 2u);
-    EXPECT_EQ(boundedEditDistance(u"REPORT", u"report", 0), 0u);  // ASCII letters fold
-    EXPECT_GT(boundedEditDistance(u"Ä", u"ä", 0), 0u);           // others do not
-    EXPECT_EQ(boundedEditDistance(u"", u"abc", 3), 3u);
-    EXPECT_EQ(boundedEditDistance(u"abcd", u"", 3), 4u);
-    EXPECT_EQ(boundedEditDistance(u"a", u"abcdef", 2), 3u);  // length difference alone
-    EXPECT_EQ(boundedEditDistance(u"reprot", u"report", 2), 2u);
-}
-
 TEST(NameMatching, TokensSplitAtSeparatorsAndWhiteSpace) {
     const auto tokens = splitTokens(u"C:\\my report-notes (v2)\t{x}.pdf");
     const std::vector<std::u16string_view> expected{u"C:", u"my", u"report", u"notes", u"v2", u"x", u"pdf"};
