@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,7 +21,7 @@ size_t lengthDifference(std::u16string_view a, std::u16string_view b) {
 // For each unit, the positions where an ASCII-folded pattern of at most 64
 // units holds it (bit i for position i); 0 for units it lacks.
 struct PatternMasks {
-    std::array<uint64_t, 128> ascii{};
+    std::array<uint64_t, 128> ascii{};  // both cases of a letter: no folding per unit
     std::vector<std::pair<char16_t, uint64_t>> others;  // non-ASCII units: few in any term
 
     void build(std::u16string_view pattern) {
@@ -33,6 +32,7 @@ struct PatternMasks {
             const uint64_t bit = uint64_t{1} << i;
             if (unit < 128) {
                 ascii[unit] |= bit;
+                if (unit >= u'a' && unit <= u'z') ascii[unit - (u'a' - u'A')] |= bit;
                 continue;
             }
             auto found = std::find_if(others.begin(), others.end(), [&](const auto& entry) { return entry.first == unit; });
@@ -42,7 +42,6 @@ struct PatternMasks {
     }
 
     uint64_t maskOf(char16_t unit) const {
-        unit = asciiLower(unit);
         if (unit < 128) return ascii[unit];
         for (const auto& [other, mask] : others) {
             if (other == unit) return mask;
@@ -123,148 +122,99 @@ bool equalsAsciiFolded(std::u16string_view a, std::u16string_view b) {
     return true;
 }
 
+// Terms longer than a word are rare: kept out of the common path.
+[[gnu::noinline]] uint32_t longTermDistance(std::u16string_view candidate, std::u16string_view term, uint32_t limit) {
+    if (candidate.size() > wordBits) return bandDistance(candidate, term, limit);
+    PatternMasks masks;
+    masks.build(candidate);
+    return wordDistance(masks, candidate.size(), term, limit);
+}
+
 // The term of the running searches on this thread, ready to measure words
 // against; rebuilt only when the term changes.
-struct FuzzyTerm {
-    std::u16string text;
+class FuzzyTerm {
+public:
     uint32_t limit = 0;
     bool comparesWholePath = false;
-    PatternMasks masks;  // when text fits a word
+
+    const std::u16string& text() const { return text_; }
 
     void prepare(std::u16string_view term) {
-        text.assign(term);
+        text_.assign(term);
         const size_t length = term.size();
         limit = length <= 4 ? 1 : length <= 8 ? 2 : length <= 14 ? 3 : 4;
         comparesWholePath = term.find_first_of(u"\\/") != std::u16string_view::npos;
-        if (length <= wordBits) masks.build(term);
+        fitsWord_ = length <= wordBits;
+        masks_.build(fitsWord_ ? term : std::u16string_view{});
     }
 
-    // The distance of candidate when it is below `below` (at least 1); else
-    // some value not below it. Cheap bounds first: the length difference, and
-    // the units the term lacks, each of which costs one edit.
+    // The distance of candidate when below `below` (at least 1), else some
+    // value not below it. Cheap bounds first: the length difference, then the
+    // units the term lacks, each of which costs one edit.
     uint32_t distanceBelow(std::u16string_view candidate, uint32_t below) const {
-        if (lengthDifference(candidate, text) >= below) return below;
-        if (text.empty()) return static_cast<uint32_t>(candidate.size());
-        if (text.size() > wordBits) {
-            if (candidate.size() > wordBits) return bandDistance(candidate, text, below - 1);
-            PatternMasks candidateMasks;
-            candidateMasks.build(candidate);
-            return wordDistance(candidateMasks, candidate.size(), text, below - 1);
-        }
+        if (lengthDifference(candidate, text_) >= below) return below;
+        if (!fitsWord_) return longTermDistance(candidate, text_, below - 1);
         uint32_t foreign = 0;
-        for (const char16_t unit : candidate) {
-            if (masks.maskOf(unit) == 0 && ++foreign >= below) return below;
-        }
-        return wordDistance(masks, text.size(), candidate, below - 1);
+        for (const char16_t unit : candidate) foreign += masks_.maskOf(unit) == 0;
+        if (foreign >= below) return below;
+        if (text_.empty()) return static_cast<uint32_t>(candidate.size());
+        return wordDistance(masks_, text_.size(), candidate, below - 1);
     }
 
-    // The smallest distance of a word of text, when below `below`.
-    uint32_t tokensBelow(std::u16string_view text, uint32_t below) const {
-        forEachToken(text, [&](std::u16string_view token) {
-            if (below > 0) below = std::min(below, distanceBelow(token, below));
+    // The smallest distance of a word of text when below `below`, else
+    // `below`. Most words fail on their length alone.
+    uint32_t wordsBelow(std::u16string_view text, uint32_t below) const {
+        forEachToken(text, [&](std::u16string_view word) {
+            if (lengthDifference(word, text_) < below) below = std::min(below, distanceBelow(word, below));
         });
         return below;
     }
+
+private:
+    std::u16string text_;
+    bool fitsWord_ = true;
+    PatternMasks masks_;
 };
 
-uint64_t hashUnits(std::u16string_view text) {
-    // The multiply stays off the chain from one block to the next; the final
-    // mix spreads every input bit over the slot bits.
-    uint64_t hash = text.size();
-    const char16_t* units = text.data();
-    size_t left = text.size();
-    while (left >= 4) {
-        uint64_t block;
-        std::memcpy(&block, units, sizeof block);
-        hash = std::rotl(hash ^ (block * 0x9E3779B97F4A7C15ULL), 29);
-        units += 4;
-        left -= 4;
-    }
-    uint64_t tail = 0;
-    std::memcpy(&tail, units, left * sizeof(char16_t));
-    hash ^= tail * 0xC2B2AE3D27D4EB4FULL;
-    hash ^= hash >> 30;
-    hash *= 0xBF58476D1CE4E5B9ULL;
-    hash ^= hash >> 27;
-    hash *= 0x94D049BB133111EBULL;
-    return hash ^ (hash >> 31);
-}
-
-// The smallest distance between the term and a word of each folder seen,
-// keyed by the folder's text (so it stays true whatever the index does). The
-// folder texts are copied into one arena; past its cap everything is
-// forgotten at once.
-class FolderDistances {
+// The smallest distance of a word of the last few folders seen, so that the
+// records of one folder, which indexers mostly list together, split its
+// words once.
+class RecentFolders {
 public:
     void clear() {
-        slots_.assign(initialSlots, Slot{});
-        arena_.clear();
-        used_ = 0;
+        for (Entry& entry : entries_) entry.text.clear();
     }
 
-    // The remembered distance of folder, or nullptr.
-    const uint32_t* find(std::u16string_view folder, uint64_t hash) const {
-        if (slots_.empty()) return nullptr;
-        const size_t mask = slots_.size() - 1;
-        for (size_t at = hash & mask;; at = (at + 1) & mask) {
-            const Slot& slot = slots_[at];
-            if (slot.length == 0) return nullptr;
-            if (slot.hash == hash && slot.length == folder.size() &&
-                std::memcmp(arena_.data() + slot.offset, folder.data(), folder.size() * sizeof(char16_t)) == 0) {
-                return &slot.distance;
-            }
+    template <typename Measure>
+    uint32_t distanceOf(std::u16string_view folder, Measure&& measure) {
+        for (const Entry& entry : entries_) {
+            if (entry.text.size() == folder.size() && entry.text == folder) return entry.distance;
         }
-    }
-
-    void remember(std::u16string_view folder, uint64_t hash, uint32_t distance) {
-        if (folder.empty() || folder.size() > arenaCap) return;
-        if (slots_.empty() || arena_.size() + folder.size() > arenaCap) clear();
-        if ((used_ + 1) * 2 > slots_.size()) grow();
-        Slot slot{hash, static_cast<uint32_t>(arena_.size()), static_cast<uint32_t>(folder.size()), distance};
-        arena_.append(folder);
-        place(slot);
-        ++used_;
+        Entry& entry = entries_[next_];
+        next_ = (next_ + 1) % entries_.size();
+        entry.text.assign(folder);
+        entry.distance = measure(folder);
+        return entry.distance;
     }
 
 private:
-    struct Slot {
-        uint64_t hash = 0;
-        uint32_t offset = 0;
-        uint32_t length = 0;  // 0: free (empty folders are never kept)
+    struct Entry {
+        std::u16string text;
         uint32_t distance = 0;
     };
-    static constexpr size_t initialSlots = 1024;
-    static constexpr size_t arenaCap = size_t{1} << 22;  // 8 MiB of folder texts
-
-    void place(const Slot& slot) {
-        const size_t mask = slots_.size() - 1;
-        size_t at = slot.hash & mask;
-        while (slots_[at].length != 0) at = (at + 1) & mask;
-        slots_[at] = slot;
-    }
-
-    void grow() {
-        std::vector<Slot> old(slots_.size() * 2);
-        old.swap(slots_);
-        for (const Slot& slot : old) {
-            if (slot.length != 0) place(slot);
-        }
-    }
-
-    std::vector<Slot> slots_;
-    std::u16string arena_;
-    size_t used_ = 0;
+    std::array<Entry, 4> entries_;
+    size_t next_ = 0;
 };
 
 struct FuzzyThreadState {
     FuzzyTerm term;
-    FolderDistances folders;
+    RecentFolders folders;
     bool prepared = false;
 };
 
 FuzzyThreadState& stateFor(std::u16string_view term) {
     thread_local FuzzyThreadState state;
-    if (!state.prepared || state.term.text != term) {
+    if (!state.prepared || state.term.text() != term) {
         state.term.prepare(term);
         state.folders.clear();
         state.prepared = true;
@@ -307,7 +257,7 @@ int32_t fuzzyScore(std::u16string_view name, std::u16string_view path, const Sea
     // name's words never undo inName.
     if (!name.empty()) {
         best = std::min(best, term.distanceBelow(name, best));
-        best = term.tokensBelow(name, best);
+        best = term.wordsBelow(name, best);
         inName = best <= term.limit;
     }
     if (best > 0) {
@@ -315,16 +265,11 @@ int32_t fuzzyScore(std::u16string_view name, std::u16string_view path, const Sea
         if (splitsAtName(path, name)) {
             const std::u16string_view folder = path.substr(0, path.size() - name.size());
             if (!folder.empty()) {
-                const uint64_t hash = hashUnits(folder);
-                if (const uint32_t* known = state.folders.find(folder, hash)) {
-                    inPath = *known;
-                } else {
-                    inPath = term.tokensBelow(folder, term.limit + 1);
-                    state.folders.remember(folder, hash, inPath);
-                }
+                inPath = state.folders.distanceOf(
+                    folder, [&](std::u16string_view text) { return term.wordsBelow(text, term.limit + 1); });
             }
         } else {
-            inPath = term.tokensBelow(path, best);
+            inPath = term.wordsBelow(path, best);
         }
         if (inPath < best) {
             best = inPath;

@@ -3,8 +3,24 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/search/name_matching.h"
+#include "engine/search/word_tokens.h"
 #include "engine/search/query_text.h"
+
+namespace {
+
+std::vector<std::u16string_view> referenceTokens(std::u16string_view text) {
+    std::vector<std::u16string_view> tokens;
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && (isWordSeparator(text[i]) || isQuerySpace(text[i]))) ++i;
+        const size_t start = i;
+        while (i < text.size() && !isWordSeparator(text[i]) && !isQuerySpace(text[i])) ++i;
+        if (i > start) tokens.push_back(text.substr(start, i - start));
+    }
+    return tokens;
+}
+
+}  // namespace
 
 uint32_t referenceEditDistance(std::u16string_view a, std::u16string_view b, uint32_t limit) {
     if (a.size() == b.size() &&
@@ -49,8 +65,8 @@ int32_t referenceFuzzyScore(std::u16string_view name, std::u16string_view path, 
         }
     };
     if (!n.empty()) consider(n, true);
-    for (const std::u16string_view token : splitTokens(n)) consider(token, true);
-    for (const std::u16string_view token : splitTokens(w)) consider(token, false);
+    for (const std::u16string_view token : referenceTokens(n)) consider(token, true);
+    for (const std::u16string_view token : referenceTokens(w)) consider(token, false);
     if (t.find_first_of(u"\\/") != std::u16string_view::npos && !w.empty()) consider(w, false);
     if (best > limit) return -1;
     return 420 - 110 * static_cast<int32_t>(best) + (inName ? 140 : 0);
