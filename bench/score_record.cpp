@@ -40,13 +40,19 @@ void scoreAll(benchmark::State& state, const char16_t* query) {
 // entries together.
 const std::vector<FileRecord>& walkOrderRecords() {
     static const auto* sorted = [] {
-        auto* copy = new std::vector<FileRecord>(records());
-        std::sort(copy->begin(), copy->end(), [](const FileRecord& a, const FileRecord& b) {
-            const std::u16string_view pathA = a.path;
-            const std::u16string_view pathB = b.path;
+        std::vector<const FileRecord*> order;
+        for (const FileRecord& record : records()) order.push_back(&record);
+        std::stable_sort(order.begin(), order.end(), [](const FileRecord* a, const FileRecord* b) {
+            const std::u16string_view pathA = a->path;
+            const std::u16string_view pathB = b->path;
             return pathA.substr(0, pathA.size() - fileNameOf(pathA).size()) <
                    pathB.substr(0, pathB.size() - fileNameOf(pathB).size());
         });
+        // Copied in the new order, so the path texts lie in it too, as an
+        // indexer's would.
+        auto* copy = new std::vector<FileRecord>();
+        copy->reserve(order.size());
+        for (const FileRecord* record : order) copy->push_back(*record);
         return copy;
     }();
     return *sorted;
