@@ -4,9 +4,11 @@
 // A fuzzy search measures tens of words per record over millions of records,
 // so the matcher never builds the classic table: the distance is bit-parallel
 // (one machine word per text unit for terms of up to 64 units; a band of the
-// table around its diagonal above that), most words are rejected before it
-// runs (their length, or units the term lacks), and the words of a folder are
-// measured once per folder and term on each thread, not once per record.
+// table around its diagonal above that), and most words are rejected before
+// it runs (their length, or units the term lacks). The prepared term and the
+// distances of the last few folders seen are thread-local: threads scoring
+// records at once share nothing, and the records of one folder, which
+// indexers list together, split its words once.
 #pragma once
 
 #include <cstdint>
