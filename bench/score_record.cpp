@@ -2,9 +2,13 @@
 // records shaped like a Windows drive.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+
+#include "engine/index/path_text.h"
 #include "engine/search/name_matching.h"
 #include "engine/search/prefetch.h"
 #include "engine/search/query_parser.h"
+#include "tests/support/reference_fuzzy.h"
 #include "tests/support/synthetic_index.h"
 
 namespace {
@@ -32,7 +36,60 @@ void scoreAll(benchmark::State& state, const char16_t* query) {
                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// The same records in the order a folder walk lists them: each folder's
+// entries together.
+const std::vector<FileRecord>& walkOrderRecords() {
+    static const auto* sorted = [] {
+        std::vector<const FileRecord*> order;
+        for (const FileRecord& record : records()) order.push_back(&record);
+        std::stable_sort(order.begin(), order.end(), [](const FileRecord* a, const FileRecord* b) {
+            const std::u16string_view pathA = a->path;
+            const std::u16string_view pathB = b->path;
+            return pathA.substr(0, pathA.size() - fileNameOf(pathA).size()) <
+                   pathB.substr(0, pathB.size() - fileNameOf(pathB).size());
+        });
+        // Copied in the new order, so the path texts lie in it too, as an
+        // indexer's would.
+        auto* copy = new std::vector<FileRecord>();
+        copy->reserve(order.size());
+        for (const FileRecord* record : order) copy->push_back(*record);
+        return copy;
+    }();
+    return *sorted;
+}
+
+// The fuzzy part alone, by the engine's matcher and by the table matcher it
+// replaced (the same words, one dynamic programme each).
+using FuzzyScorer = int32_t (*)(std::u16string_view, std::u16string_view, const SearchQuery&);
+
+void fuzzyAll(benchmark::State& state, FuzzyScorer score, const char16_t* query, bool walkOrder = false) {
+    const std::vector<FileRecord>& all = walkOrder ? walkOrderRecords() : records();
+    const SearchQuery parsed = parseQuery(query);
+    size_t matches = 0;
+    for (auto _ : state) {
+        matches = 0;
+        for (size_t i = 0; i < all.size(); ++i) {
+            prefetchAhead(all, i);
+            const std::u16string_view path = all[i].path;
+            if (score(fileNameOf(path), path, parsed) >= 0) ++matches;
+        }
+        benchmark::DoNotOptimize(matches);
+    }
+    state.counters["matches"] = static_cast<double>(matches);
+    state.counters["ns/record"] = benchmark::Counter(static_cast<double>(all.size()) * state.iterations() / 1e9,
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 }  // namespace
+
+BENCHMARK_CAPTURE(fuzzyAll, reprot, fuzzyScore, u"fuzzy:reprot")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(fuzzyAll, reprot_table, referenceFuzzyScore, u"fuzzy:reprot")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(fuzzyAll, reprot_walk_order, fuzzyScore, u"fuzzy:reprot", true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(fuzzyAll, reprot_walk_order_table, referenceFuzzyScore, u"fuzzy:reprot", true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(fuzzyAll, long_term, fuzzyScore, u"fuzzy:presentation_quarterly")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(fuzzyAll, long_term_table, referenceFuzzyScore, u"fuzzy:presentation_quarterly")
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_CAPTURE(scoreAll, name_term, u"invoice")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(scoreAll, two_words, u"report summary")->Unit(benchmark::kMillisecond);
@@ -53,3 +110,4 @@ static void touchPaths(benchmark::State& state) {
 BENCHMARK(touchPaths)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
+

@@ -51,89 +51,10 @@ bool wildcardMatch(std::u16string_view text, std::u16string_view pattern) {
     return p == pattern.size();
 }
 
-namespace {
-
-bool isTokenUnit(char16_t unit) { return !isWordSeparator(unit) && !isQuerySpace(unit); }
-
-// Calls visit for every token without building a list (the fuzzy matcher runs
-// for every record).
-template <typename Visit>
-void forEachToken(std::u16string_view text, Visit&& visit) {
-    size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && !isTokenUnit(text[i])) ++i;
-        const size_t start = i;
-        while (i < text.size() && isTokenUnit(text[i])) ++i;
-        if (i > start) visit(text.substr(start, i - start));
-    }
-}
-
-bool equalsAsciiFolded(std::u16string_view a, std::u16string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (asciiLower(a[i]) != asciiLower(b[i])) return false;
-    }
-    return true;
-}
-
-}  // namespace
-
 std::vector<std::u16string_view> splitTokens(std::u16string_view text) {
     std::vector<std::u16string_view> tokens;
     forEachToken(text, [&](std::u16string_view token) { tokens.push_back(token); });
     return tokens;
-}
-
-uint32_t boundedEditDistance(std::u16string_view a, std::u16string_view b, uint32_t limit) {
-    if (equalsAsciiFolded(a, b)) return 0;
-    if (a.empty()) return b.size() <= limit ? static_cast<uint32_t>(b.size()) : limit + 1;
-    if (b.empty()) return a.size() <= limit ? static_cast<uint32_t>(a.size()) : limit + 1;
-    const size_t difference = a.size() > b.size() ? a.size() - b.size() : b.size() - a.size();
-    if (difference > limit) return limit + 1;
-
-    // Two rows of len(b) + 1 cells, kept per thread so records cost no allocation.
-    thread_local std::vector<uint32_t> previous;
-    thread_local std::vector<uint32_t> current;
-    previous.resize(b.size() + 1);
-    current.resize(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); ++j) previous[j] = static_cast<uint32_t>(j);
-    for (size_t i = 1; i <= a.size(); ++i) {
-        current[0] = static_cast<uint32_t>(i);
-        uint32_t smallest = current[0];
-        const char16_t unitA = asciiLower(a[i - 1]);
-        for (size_t j = 1; j <= b.size(); ++j) {
-            const uint32_t substitution = previous[j - 1] + (unitA == asciiLower(b[j - 1]) ? 0 : 1);
-            current[j] = std::min({previous[j] + 1, current[j - 1] + 1, substitution});
-            smallest = std::min(smallest, current[j]);
-        }
-        if (smallest > limit) return limit + 1;
-        previous.swap(current);
-    }
-    return previous[b.size()];
-}
-
-int32_t fuzzyScore(std::u16string_view name, std::u16string_view path, const SearchQuery& query) {
-    if (!query.hasFuzzy) return 0;
-    const std::u16string_view term = query.fuzzyTerm;
-    const size_t length = term.size();
-    const uint32_t limit = length <= 4 ? 1 : length <= 8 ? 2 : length <= 14 ? 3 : 4;
-    uint32_t best = limit + 1;
-    bool inName = false;
-    // Only a strictly smaller distance counts, so the path's copies of the
-    // name's tokens never undo inName.
-    auto consider = [&](std::u16string_view candidate, bool fromName) {
-        const uint32_t distance = boundedEditDistance(candidate, term, limit);
-        if (distance < best) {
-            best = distance;
-            inName = fromName;
-        }
-    };
-    if (!name.empty()) consider(name, true);
-    forEachToken(name, [&](std::u16string_view token) { consider(token, true); });
-    forEachToken(path, [&](std::u16string_view token) { consider(token, false); });
-    if (term.find_first_of(u"\\/") != std::u16string_view::npos && !path.empty()) consider(path, false);
-    if (best > limit) return noMatch;
-    return 420 - 110 * static_cast<int32_t>(best) + (inName ? 140 : 0);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // Name matching: whether a record's name and path satisfy the name, path,
 // regular-expression and fuzzy terms of a query, and how well (scoreRecord).
-// The constants in name_matching.cpp are the whole ranking policy.
+// The constants in name_matching.cpp and fuzzy_matching.cpp are the whole
+// ranking policy.
 //
 // Case: findIgnoreCase folds by the simple upper-case mapping of each UTF-16
 // unit (non-ASCII letters match across case); the wildcard and fuzzy matchers
@@ -13,22 +14,10 @@
 #include <vector>
 
 #include "engine/index/file_record.h"
+#include "engine/search/fuzzy_matching.h"
 #include "engine/search/regex.h"
 #include "engine/search/search_query.h"
-
-constexpr int32_t noMatch = -1;
-
-// space ( ) - . / [ \ ] _ { }: word boundaries for the score bonuses. Other
-// white space (tab and so on) is not a separator.
-constexpr bool isWordSeparator(char16_t unit) {
-    switch (unit) {
-        case u' ': case u'(': case u')': case u'-': case u'.': case u'/':
-        case u'[': case u'\\': case u']': case u'_': case u'{': case u'}':
-            return true;
-        default:
-            return false;
-    }
-}
+#include "engine/search/word_tokens.h"
 
 // First position of needle in text ignoring case, or npos. An empty needle is
 // found at 0.
@@ -39,13 +28,6 @@ bool wildcardMatch(std::u16string_view text, std::u16string_view pattern);
 
 // The maximal runs of units that are neither word separators nor white space.
 std::vector<std::u16string_view> splitTokens(std::u16string_view text);
-
-// Levenshtein distance (ASCII letters folded) when it is at most limit; some
-// value above limit otherwise.
-uint32_t boundedEditDistance(std::u16string_view a, std::u16string_view b, uint32_t limit);
-
-// 0 without a fuzzy term, noMatch when nothing is close enough, else a score.
-int32_t fuzzyScore(std::u16string_view name, std::u16string_view path, const SearchQuery& query);
 
 // The record's relevance for the query (higher is better), or a negative
 // value when it is not a result. expression is null when the query has none.

@@ -89,22 +89,26 @@ TEST(NameMatching, FindIgnoreCaseUsesTheSimpleUpperCaseMapping) {
     EXPECT_EQ(findIgnoreCase(u"aab", u"ab"), 1u);
 }
 
-TEST(NameMatching, BoundedEditDistanceGivesUpPastTheLimit) {
-    EXPECT_EQ(boundedEditDistance(u"kitten", u"sitting", 3), 3u);
-    EXPECT_GT(boundedEditDistance(u"kitten", u"sitting", 2), 2u);
-    EXPECT_EQ(boundedEditDistance(u"REPORT", u"report", 0), 0u);  // ASCII letters fold
-    EXPECT_GT(boundedEditDistance(u"Ä", u"ä", 0), 0u);           // others do not
-    EXPECT_EQ(boundedEditDistance(u"", u"abc", 3), 3u);
-    EXPECT_EQ(boundedEditDistance(u"abcd", u"", 3), 4u);
-    EXPECT_EQ(boundedEditDistance(u"a", u"abcdef", 2), 3u);  // length difference alone
-    EXPECT_EQ(boundedEditDistance(u"reprot", u"report", 2), 2u);
-}
-
 TEST(NameMatching, TokensSplitAtSeparatorsAndWhiteSpace) {
     const auto tokens = splitTokens(u"C:\\my report-notes (v2)\t{x}.pdf");
     const std::vector<std::u16string_view> expected{u"C:", u"my", u"report", u"notes", u"v2", u"x", u"pdf"};
     EXPECT_EQ(tokens, expected);
     EXPECT_TRUE(splitTokens(u"._- ").empty());
+
+    // Words are found 64 units at a time: words on both sides of each block
+    // end, and white space beyond ASCII.
+    std::vector<std::u16string> words;
+    std::u16string text = u"\u3000";
+    const char16_t* gaps[] = {u" ", u"\\", u"\u00A0", u"_.", u"\t", u"}{", u"\u2028"};
+    size_t g = 0;
+    for (const size_t length : {1, 7, 8, 9, 62, 63, 64, 65, 130, 3, 56}) {
+        words.push_back(std::u16string(length, static_cast<char16_t>(u'a' + length % 26)));
+        text += words.back() + gaps[g++ % std::size(gaps)];
+    }
+    text += u"\u00E4";  // a last word right at the end
+    words.push_back(u"\u00E4");
+    const auto found = splitTokens(text);
+    EXPECT_EQ(std::vector<std::u16string>(found.begin(), found.end()), words);
 }
 
 TEST(Regex, InvalidPatternsDoNotCompile) {
