@@ -17,6 +17,9 @@
 #include "engine/search/search_query.h"
 
 constexpr int32_t noMatch = -1;
+// The regular expression's matcher gave up on the record: neither a match nor
+// a non-match, so the search cannot answer.
+constexpr int32_t regexGaveUp = INT32_MIN;
 
 // space ( ) - . / [ \ ] _ { }: word boundaries for the score bonuses. Other
 // white space (tab and so on) is not a separator.
@@ -48,5 +51,6 @@ uint32_t boundedEditDistance(std::u16string_view a, std::u16string_view b, uint3
 int32_t fuzzyScore(std::u16string_view name, std::u16string_view path, const SearchQuery& query);
 
 // The record's relevance for the query (higher is better), or a negative
-// value when it is not a result. expression is null when the query has none.
+// value when it is not a result (regexGaveUp when the expression's matcher gave
+// up on it). expression is null when the query has none.
 int32_t scoreRecord(const FileRecord& record, const SearchQuery& query, const CompiledRegex* expression);
