@@ -2,13 +2,14 @@
 // what a query costs under the engine's per-record match limit, against the
 // same query under PCRE2's default limit (10,000,000), which the engine used
 // before. Under the default a query over a million records runs for many
-// minutes, so it is timed over a sample and scaled to a million ("ms/1M").
+// minutes, so it is timed over a sample and scaled to a million ("ms/1M",
+// processor time).
 // The limit is right when no query here spends more than about 2 s per
 // million records, while ordinary expressions (tests/search) still match.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <mutex>
 #include <vector>
 
@@ -41,9 +42,10 @@ void backtracking(benchmark::State& state, const char* query, size_t records, ui
     double milliseconds = 0;
     for (auto _ : state) {
         std::vector<SearchRow> rows;
-        const auto start = std::chrono::steady_clock::now();
+        // Processor time: the machine is shared, and wall time drifts with its load.
+        const std::clock_t start = std::clock();
         outcome = runSearch(arguments, timing, rows);
-        milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        milliseconds = 1000.0 * static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
     }
     setRegexMatchLimitForTesting(0);
     state.counters["ms/1M"] = milliseconds * 1000000.0 / static_cast<double>(records);
@@ -54,12 +56,19 @@ void backtracking(benchmark::State& state, const char* query, size_t records, ui
 
 void withLimit(benchmark::State& state, const char* query) { backtracking(state, query, 1000000, regexMatchLimit); }
 void withDefault(benchmark::State& state, const char* query) { backtracking(state, query, 2000, pcre2DefaultLimit); }
+// Other limits, to see where the line falls: a higher one lets more patterns
+// through and costs more per record on those that come close to it.
+void withLimitOf(benchmark::State& state, const char* query) {
+    backtracking(state, query, 1000000, static_cast<uint32_t>(state.range(0)));
+}
 
 // Nested repeats (exponential), then stacked wildcards before a part that
 // never matches (polynomial, harder as k grows), then an ordinary pattern.
 #define REGEX_CASE(label, pattern)                                                                    \
     BENCHMARK_CAPTURE(withLimit, label, pattern)->Unit(benchmark::kMillisecond)->Iterations(1);   \
-    BENCHMARK_CAPTURE(withDefault, label, pattern)->Unit(benchmark::kMillisecond)->Iterations(1);
+    BENCHMARK_CAPTURE(withDefault, label, pattern)->Unit(benchmark::kMillisecond)->Iterations(1);  \
+    BENCHMARK_CAPTURE(withLimitOf, label, pattern)                                                \
+        ->Arg(100)->Arg(300)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 REGEX_CASE(nested_words, "regex:^(\\w+)+$")
 REGEX_CASE(nested_words_spaces, "regex:^(\\w+\\s?)+$")

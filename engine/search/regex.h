@@ -29,7 +29,7 @@ bool regexSearch(std::u16string_view text, const CompiledRegex& expression);
 // The limits of one match call. JIT code counts coarse steps; the
 // interpreter, which runs only where JIT cannot, counts finer ones and is
 // also bounded in depth and heap (it is several times slower per record).
-constexpr uint32_t regexMatchLimit = 100;
+constexpr uint32_t regexMatchLimit = 200;
 constexpr uint32_t regexInterpreterMatchLimit = 2000;
 constexpr uint32_t regexDepthLimit = 250;
 constexpr uint32_t regexHeapLimitKiB = 1024;
