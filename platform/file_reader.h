@@ -1,7 +1,11 @@
 // Reading files through the platform: open one file for reading with an
 // access-pattern hint, read at an offset or from the current position, ask its
-// size, close. The file stays shared for reading, writing and deleting, so a
-// scan never stands in the way of other programs.
+// size and identity, close. The file stays shared for reading, writing and
+// deleting, so a scan never stands in the way of other programs.
+//
+// Only a regular file named by a plain drive path opens: the last component is
+// never followed when it is a link (or any reparse point), and a path with "."
+// or ".." parts is refused, so a reader never leaves the drive its row names.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +14,23 @@
 
 enum class ReadPattern { randomAccess, sequential };
 
+// Which file an open reader holds: volume serial and file index on Windows,
+// st_dev and st_ino on POSIX. Two paths with one identity are one file.
+struct FileIdentity {
+    uint64_t volume = 0;
+    uint64_t file = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// A drive root ("C:\" or "C:/") followed by parts none of which is "." or "..".
+bool isPlainDrivePath(std::u16string_view path);
+
+// Lets a test stand in for a slow disk: called with the path at the start of
+// every open; null (the default) removes it.
+using ReaderOpenHook = void (*)(std::u16string_view path);
+void setReaderOpenHookForTesting(ReaderOpenHook hook);
+void runReaderOpenHook(std::u16string_view path);
+
 class FileReader {
 public:
     FileReader() = default;
@@ -17,14 +38,15 @@ public:
     FileReader(const FileReader&) = delete;
     FileReader& operator=(const FileReader&) = delete;
 
-    // False (with lastSystemError set) when the path cannot be opened or is
-    // not a regular file.
+    // False (with lastSystemError set) when the path cannot be opened, is not
+    // a plain drive path, is a link or reparse point, or is not a regular file.
     bool open(std::u16string_view path, ReadPattern pattern);
     // Both fill the whole count unless the file ends first; a short count
     // therefore means end of file. False on a read error.
     bool readAt(uint64_t offset, void* buffer, size_t count, size_t& bytesRead);
     bool read(void* buffer, size_t count, size_t& bytesRead);
     bool size(uint64_t& bytes) const;
+    bool identity(FileIdentity& identity) const;
     void close();
     bool isOpen() const { return handle_ != closedHandle; }
 

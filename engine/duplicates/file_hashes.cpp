@@ -86,6 +86,11 @@ uint64_t fnv1a(uint64_t hash, const unsigned char* bytes, size_t count) {
 }
 
 bool sampleHash(const DuplicateFile& file, uint64_t& hash) {
+    FileIdentity identity;
+    return sampleHash(file, hash, identity);
+}
+
+bool sampleHash(const DuplicateFile& file, uint64_t& hash, FileIdentity& identity) {
     if (duplicateScanCancelled()) return false;
     uint64_t h = fnvOffsetBasis;
     unsigned char size[8];
@@ -93,7 +98,7 @@ bool sampleHash(const DuplicateFile& file, uint64_t& hash) {
     h = fnv1a(h, size, sizeof size);
 
     FileReader reader;
-    if (!reader.open(file.path, ReadPattern::randomAccess)) return false;
+    if (!reader.open(file.path, ReadPattern::randomAccess) || !reader.identity(identity)) return false;
     unsigned char* sample = buffer(threadBuffers().sample, sampleBytes);
     const size_t head = file.size < sampleBytes ? static_cast<size_t>(file.size) : sampleBytes;
     size_t got = 0;

@@ -11,6 +11,7 @@
 
 #include "engine/duplicates/duplicate_scan.h"
 #include "engine/duplicates/worker_pool.h"
+#include "platform/file_reader.h"
 
 constexpr uint64_t fnvOffsetBasis = 0xCBF29CE484222325ULL;
 constexpr uint64_t fnvPrime = 0x100000001B3ULL;
@@ -21,6 +22,8 @@ constexpr size_t blockBytes = 1024 * 1024;
 uint64_t fnv1a(uint64_t hash, const unsigned char* bytes, size_t count);
 
 bool sampleHash(const DuplicateFile& file, uint64_t& hash);
+// The same, and which file was read (hard links share one identity).
+bool sampleHash(const DuplicateFile& file, uint64_t& hash, FileIdentity& identity);
 // Covers the bytes present when read, whatever the length is by then.
 bool contentHash(const DuplicateFile& file, uint64_t& hash);
 bool sameContent(std::u16string_view a, std::u16string_view b);

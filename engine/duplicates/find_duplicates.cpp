@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <mutex>
+#include <set>
 #include <shared_mutex>
 #include <unordered_map>
+#include <utility>
 
 #include "engine/core/engine_state.h"
 #include "engine/duplicates/file_hashes.h"
@@ -35,7 +37,10 @@ Candidates readAttributes(const std::vector<FileRecord>& records, uint64_t minSi
         const FileRecord& record = records[i];
         if (record.isDirectory) return 1;
         FileAttributes attributes;
-        if (!readFileAttributes(record.path, attributes) || attributes.isDirectory) return 1;
+        // A link is not a file of its own: its target is indexed where it lies.
+        if (!readFileAttributes(record.path, attributes) || attributes.isDirectory || attributes.isReparsePoint) {
+            return 1;
+        }
         if (attributes.size < minSize) return 1;
         found.size[i] = attributes.size;
         found.created[i] = unixFromFileTime(attributes.creationTime);
@@ -44,6 +49,22 @@ Candidates readAttributes(const std::vector<FileRecord>& records, uint64_t minSi
         return 1;
     });
     return found;
+}
+
+// Sample hashes of a size class. A file whose identity an earlier file of the
+// class has (another hard link, the same file under a second drive letter) is
+// one file: it drops out, so it is counted and listed once.
+ParallelHashes distinctSampleHashes(const std::vector<DuplicateFile>& files) {
+    std::vector<FileIdentity> identities(files.size());
+    ParallelHashes result = forEachInParallel(
+        files.size(), [&](size_t i, uint64_t& hash) { return sampleHash(files[i], hash, identities[i]); });
+    std::set<std::pair<uint64_t, uint64_t>> seen;
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (result.succeeded[i] && !seen.emplace(identities[i].volume, identities[i].file).second) {
+            result.succeeded[i] = 0;
+        }
+    }
+    return result;
 }
 
 // Content hashes of a class of equal samples, batch by batch on a pool.
@@ -124,7 +145,7 @@ struct GroupCollector {
 bool scanSizeClass(const std::vector<DuplicateFile>& sized, uint64_t size, GroupCollector& collector) {
     DuplicateScan& scan = duplicateScan();
     scan.totalFiles += sized.size();
-    const KeyMap<std::vector<uint32_t>> samples = classesByHash(forEachInParallel(sized, sampleHash));
+    const KeyMap<std::vector<uint32_t>> samples = classesByHash(distinctSampleHashes(sized));
     if (duplicateScanCancelled()) return false;
     for (const auto& [sample, samePositions] : samples) {
         if (samePositions.size() < 2) continue;

@@ -61,12 +61,16 @@ void runWorkerPool(size_t items, const std::function<uint64_t(size_t)>& process)
 
 ParallelHashes forEachInParallel(const std::vector<DuplicateFile>& files,
                                  bool (*hash)(const DuplicateFile&, uint64_t&)) {
+    return forEachInParallel(files.size(), [&](size_t i, uint64_t& value) { return hash(files[i], value); });
+}
+
+ParallelHashes forEachInParallel(size_t items, const std::function<bool(size_t, uint64_t&)>& hash) {
     ParallelHashes result;
-    result.hashes.assign(files.size(), 0);
-    result.succeeded.assign(files.size(), 0);
-    runWorkerPool(files.size(), [&](size_t i) {
+    result.hashes.assign(items, 0);
+    result.succeeded.assign(items, 0);
+    runWorkerPool(items, [&](size_t i) {
         uint64_t value = 0;
-        if (hash(files[i], value)) {
+        if (hash(i, value)) {
             result.hashes[i] = value;
             result.succeeded[i] = 1;
         }

@@ -33,6 +33,8 @@ struct ParallelHashes {
 // hash(file, out) for each file on a pool; slot i holds file i's result.
 ParallelHashes forEachInParallel(const std::vector<DuplicateFile>& files,
                                  bool (*hash)(const DuplicateFile&, uint64_t&));
+// hash(i, out) for each i below items, the same way.
+ParallelHashes forEachInParallel(size_t items, const std::function<bool(size_t, uint64_t&)>& hash);
 
 // Lets a test act when a pool starts its threads (threadIndex 0 is a pool's
 // first) or make thread creation fail; null restores std::thread.

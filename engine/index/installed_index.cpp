@@ -43,6 +43,13 @@ void rebuildPositions(InstalledIndex& installed) {
 
 void upsertRecord(InstalledIndex& installed, uint64_t fileReference, uint64_t parentReference,
                   std::u16string path, bool isDirectory) {
+    FileAttributes attributes;
+    const bool read = !isDirectory && readFileAttributes(path, attributes);
+    upsertRecord(installed, fileReference, parentReference, std::move(path), isDirectory, read ? &attributes : nullptr);
+}
+
+void upsertRecord(InstalledIndex& installed, uint64_t fileReference, uint64_t parentReference,
+                  std::u16string path, bool isDirectory, const FileAttributes* attributes) {
     FileRecord record;
     record.fileReference = fileReference;
     record.parentReference = parentReference;
@@ -52,11 +59,10 @@ void upsertRecord(InstalledIndex& installed, uint64_t fileReference, uint64_t pa
     } else {
         record.extension = extensionOf(fileNameOf(path));
         record.category = classifyExtension(false, record.extension);
-        FileAttributes attributes;
-        if (readFileAttributes(path, attributes)) {
-            record.size = attributes.size;
-            record.createdUnix = unixFromFileTime(attributes.creationTime);
-            record.modifiedUnix = unixFromFileTime(attributes.lastWriteTime);
+        if (attributes != nullptr) {
+            record.size = attributes->size;
+            record.createdUnix = unixFromFileTime(attributes->creationTime);
+            record.modifiedUnix = unixFromFileTime(attributes->lastWriteTime);
             record.changedUnix = record.modifiedUnix;
         }
     }

@@ -10,6 +10,8 @@
 
 #include "engine/index/file_record.h"
 
+struct FileAttributes;
+
 struct InstalledIndex {
     std::vector<FileRecord> records;
     ReferenceMap<DirectoryEntry> directories;
@@ -27,8 +29,12 @@ void rebuildPositions(InstalledIndex& installed);
 
 // Single-record and subtree changes made by live updates and deletion.
 // They leave indexRevision to their callers.
+// A file's size and times come from attributes (unknown, 0, when null); the
+// first form reads them from the file system itself.
 void upsertRecord(InstalledIndex& installed, uint64_t fileReference, uint64_t parentReference,
                   std::u16string path, bool isDirectory);
+void upsertRecord(InstalledIndex& installed, uint64_t fileReference, uint64_t parentReference,
+                  std::u16string path, bool isDirectory, const FileAttributes* attributes);
 void removeRecord(InstalledIndex& installed, uint64_t fileReference);
 void removeRecordsUnder(InstalledIndex& installed, std::u16string_view folderPath);
 void renamePathPrefix(InstalledIndex& installed, std::u16string_view oldPath, std::u16string_view newPath,

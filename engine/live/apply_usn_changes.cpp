@@ -2,6 +2,7 @@
 
 #include "engine/core/case_compare.h"
 #include "engine/core/engine_state.h"
+#include "engine/index/file_time.h"
 #include "engine/index/resolve_path.h"
 #include "engine/indexing/usn_record.h"
 
@@ -10,12 +11,12 @@ namespace {
 // Paths are resolved against the current directory map: any change of the map
 // empties the memo before the next resolution.
 struct PathResolver {
-    InstalledIndex& installed;
+    const InstalledIndex& installed;
     ReferenceMap<std::u16string> memo;
     ReferenceSet visiting;
     bool stale = true;
 
-    PathResolver(InstalledIndex& index, size_t batchSize) : installed(index) {
+    PathResolver(const InstalledIndex& index, size_t batchSize) : installed(index) {
         memo.max_load_factor(1.0f);
         memo.reserve(batchSize * 2 + 8);
     }
@@ -44,18 +45,76 @@ void removeSubtree(InstalledIndex& installed, uint64_t reference, const std::u16
     removeRecordsUnder(installed, path);
 }
 
+// The old-name half of a rename carries nothing new; the new-name half does.
+bool carriesChange(const UsnChange& change) {
+    if (change.fileReference == 0 || change.name.empty()) return false;
+    const bool oldNameOnly = (change.reason & usnReasonRenameOldName) != 0 &&
+                             (change.reason & usnReasonRenameNewName) == 0;
+    return !oldNameOnly || (change.reason & usnReasonFileDelete) != 0;
+}
+
+// The path of a file named name in the folder at folderPath.
+std::u16string childPath(std::u16string folderPath, const std::u16string& name) {
+    if (folderPath.back() != u'\\') folderPath.push_back(u'\\');
+    folderPath += name;
+    return folderPath;
+}
+
 }  // namespace
 
+std::vector<FileLookup> lookupsForBatch(const InstalledIndex& installed, const std::vector<UsnChange>& batch) {
+    std::vector<FileLookup> lookups;
+    if (installed.rootReference == 0 || installed.rootPath.empty()) return lookups;
+    PathResolver paths(installed, batch.size());
+    for (const UsnChange& change : batch) {
+        if (!carriesChange(change) || change.isDirectory || (change.reason & usnReasonFileDelete) != 0) continue;
+        const std::u16string folder = paths.resolve(change.parentReference);
+        if (!folder.empty()) lookups.push_back({change.fileReference, childPath(folder, change.name), false, {}});
+    }
+    return lookups;
+}
+
+void readLookups(std::vector<FileLookup>& lookups) {
+    for (FileLookup& lookup : lookups) lookup.found = readFileAttributes(lookup.path, lookup.attributes);
+}
+
+void fillLookedUp(InstalledIndex& installed, const std::vector<FileLookup>& lookups) {
+    for (const FileLookup& lookup : lookups) {
+        const auto position = installed.positions.find(lookup.fileReference);
+        if (!lookup.found || position == installed.positions.end()) continue;
+        FileRecord& record = installed.records[position->second];
+        const bool unknown = record.size == 0 && record.createdUnix == 0 && record.modifiedUnix == 0;
+        if (record.isDirectory || !unknown || record.path != lookup.path) continue;
+        // Filling in what was unknown changes no answer (a search reads
+        // unknown details from the disk), so the revision stays.
+        record.size = lookup.attributes.size;
+        record.createdUnix = unixFromFileTime(lookup.attributes.creationTime);
+        record.modifiedUnix = unixFromFileTime(lookup.attributes.lastWriteTime);
+        record.changedUnix = record.modifiedUnix;
+    }
+}
+
 void applyUsnChanges(InstalledIndex& installed, const std::vector<UsnChange>& batch, bool includeDirectories) {
+    std::vector<FileLookup> lookups = lookupsForBatch(installed, batch);
+    readLookups(lookups);
+    std::vector<FileLookup> missed;
+    applyUsnChanges(installed, batch, includeDirectories, lookups, missed);
+    readLookups(missed);
+    fillLookedUp(installed, missed);
+}
+
+void applyUsnChanges(InstalledIndex& installed, const std::vector<UsnChange>& batch, bool includeDirectories,
+                     const std::vector<FileLookup>& read, std::vector<FileLookup>& missed) {
     if (installed.rootReference == 0 || installed.rootPath.empty() || batch.empty()) return;
     PathResolver paths(installed, batch.size());
+    // The last lookup of a file is of the name it ends the batch with.
+    ReferenceMap<const FileLookup*> lookupOf;
+    for (const FileLookup& lookup : read) lookupOf[lookup.fileReference] = &lookup;
+    ReferenceMap<size_t> missedAt;
 
     for (const UsnChange& change : batch) {
-        if (change.fileReference == 0 || change.name.empty()) continue;
+        if (!carriesChange(change)) continue;
         const bool deleted = (change.reason & usnReasonFileDelete) != 0;
-        const bool oldName = (change.reason & usnReasonRenameOldName) != 0;
-        const bool newName = (change.reason & usnReasonRenameNewName) != 0;
-        if (oldName && !newName && !deleted) continue;  // the new-name half carries the change
 
         std::u16string oldPath;
         const auto known = installed.directories.find(change.fileReference);
@@ -80,7 +139,7 @@ void applyUsnChanges(InstalledIndex& installed, const std::vector<UsnChange>& ba
                     renamePathPrefix(installed, oldPath, newPath, change.fileReference, change.parentReference);
                 }
                 if (includeDirectories) {
-                    upsertRecord(installed, change.fileReference, change.parentReference, newPath, true);
+                    upsertRecord(installed, change.fileReference, change.parentReference, newPath, true, nullptr);
                 } else {
                     removeRecord(installed, change.fileReference);
                 }
@@ -94,11 +153,22 @@ void applyUsnChanges(InstalledIndex& installed, const std::vector<UsnChange>& ba
                 removeSubtree(installed, change.fileReference, oldPath);
                 paths.stale = true;
             }
-            std::u16string path = paths.resolve(change.parentReference);
-            if (!path.empty()) {
-                if (path.back() != u'\\') path.push_back(u'\\');
-                path += change.name;
-                upsertRecord(installed, change.fileReference, change.parentReference, std::move(path), false);
+            const std::u16string folder = paths.resolve(change.parentReference);
+            if (!folder.empty()) {
+                std::u16string path = childPath(folder, change.name);
+                const auto lookup = lookupOf.find(change.fileReference);
+                if (lookup != lookupOf.end() && lookup->second->path == path) {
+                    const FileLookup& known = *lookup->second;
+                    upsertRecord(installed, change.fileReference, change.parentReference, std::move(path), false,
+                                 known.found ? &known.attributes : nullptr);
+                } else {
+                    // Its folder came or moved in this batch: asked after the lock.
+                    const auto [at, added] = missedAt.try_emplace(change.fileReference, missed.size());
+                    if (added) missed.push_back({change.fileReference, path, false, {}});
+                    else missed[at->second].path = path;
+                    upsertRecord(installed, change.fileReference, change.parentReference, std::move(path), false,
+                                 nullptr);
+                }
                 if (installed.directories.erase(change.fileReference) != 0) paths.stale = true;
             } else {
                 removeRecord(installed, change.fileReference);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/index/installed_index.h"
+#include "platform/files.h"
 
 struct UsnChange {
     uint64_t fileReference = 0;
@@ -18,6 +19,34 @@ struct UsnChange {
     uint32_t reason = 0;
 };
 
-// The caller holds indexLock exclusively. Sets indexedFileCount and advances
-// indexRevision once, unless the index has no root or the batch is empty.
+// The attributes of one file of a batch, read without holding indexLock:
+// the path it had when looked up, and what the file system said.
+struct FileLookup {
+    uint64_t fileReference = 0;
+    std::u16string path;
+    bool found = false;
+    FileAttributes attributes;
+};
+
+// A batch is applied in three steps so that no disk is asked while writers
+// and searches wait:
+//   1. lookupsForBatch (indexLock shared): the path of each file change as
+//      the current folders give it; readLookups (no lock) asks the disk;
+//   2. applyUsnChanges (exclusive): records take their looked-up attributes;
+//      a file whose path the batch itself made (a folder created or moved in
+//      it) is stored with unknown ones and listed in missed;
+//   3. readLookups on missed (no lock), then fillLookedUp (exclusive).
+std::vector<FileLookup> lookupsForBatch(const InstalledIndex& installed, const std::vector<UsnChange>& batch);
+void readLookups(std::vector<FileLookup>& lookups);
+
+// Sets indexedFileCount and advances indexRevision once, unless the index has
+// no root or the batch is empty.
+void applyUsnChanges(InstalledIndex& installed, const std::vector<UsnChange>& batch, bool includeDirectories,
+                     const std::vector<FileLookup>& read, std::vector<FileLookup>& missed);
+
+// Stores found attributes in the records that still have that path and no
+// attributes; advances indexRevision when one changed.
+void fillLookedUp(InstalledIndex& installed, const std::vector<FileLookup>& lookups);
+
+// All three steps, for callers that own the index alone.
 void applyUsnChanges(InstalledIndex& installed, const std::vector<UsnChange>& batch, bool includeDirectories);

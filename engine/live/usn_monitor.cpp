@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,14 +19,30 @@ constexpr auto idleSleep = std::chrono::milliseconds(120);
 
 bool current(uint64_t generation) { return engineState().liveGeneration.load() == generation; }
 
-// Applies one batch under the exclusive lock. The generation is checked again
-// under the lock: a start, load or unload advances it before installing, so a
-// superseded monitor can never write its volume's changes into a newer index.
+// Applies one batch under the exclusive lock; the files' attributes are read
+// before it and, for files the batch itself placed, after it, never while it
+// is held. The generation is checked again under the lock: a start, load or
+// unload advances it before installing, so a superseded monitor can never
+// write its volume's changes into a newer index.
 void applyBatch(const std::vector<UsnChange>& batch, uint64_t generation) {
     EngineState& state = engineState();
-    std::unique_lock<std::shared_mutex> lock(state.indexLock);
-    if (!current(generation)) return;
-    applyUsnChanges(state.index, batch, state.includeDirectories.load());
+    std::vector<FileLookup> lookups;
+    {
+        std::shared_lock lock(state.indexLock);
+        if (!current(generation)) return;
+        lookups = lookupsForBatch(state.index, batch);
+    }
+    readLookups(lookups);
+    std::vector<FileLookup> missed;
+    {
+        std::unique_lock lock(state.indexLock);
+        if (!current(generation)) return;
+        applyUsnChanges(state.index, batch, state.includeDirectories.load(), lookups, missed);
+    }
+    if (missed.empty()) return;
+    readLookups(missed);
+    std::unique_lock lock(state.indexLock);
+    if (current(generation)) fillLookedUp(state.index, missed);
 }
 
 void monitor(char16_t driveLetter, uint64_t journalId, int64_t startUsn, uint64_t generation) {

@@ -135,6 +135,7 @@ int32_t scoreRecord(const FileRecord& record, const SearchQuery& query, const Co
             case RegexPlace::Name: bonus = record.isDirectory ? 465 : 480; break;
             case RegexPlace::Path: bonus = record.isDirectory ? 265 : 280; break;
             case RegexPlace::None: return noMatch;
+            case RegexPlace::GaveUp: return regexGaveUp;
         }
     }
 

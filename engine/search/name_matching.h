@@ -19,6 +19,10 @@
 #include "engine/search/search_query.h"
 #include "engine/search/word_tokens.h"
 
+// The regular expression's matcher gave up on the record: neither a match nor
+// a non-match, so the search cannot answer.
+constexpr int32_t regexGaveUp = INT32_MIN;
+
 // First position of needle in text ignoring case, or npos. An empty needle is
 // found at 0.
 size_t findIgnoreCase(std::u16string_view text, std::u16string_view needle);
@@ -30,5 +34,6 @@ bool wildcardMatch(std::u16string_view text, std::u16string_view pattern);
 std::vector<std::u16string_view> splitTokens(std::u16string_view text);
 
 // The record's relevance for the query (higher is better), or a negative
-// value when it is not a result. expression is null when the query has none.
+// value when it is not a result (regexGaveUp when the expression's matcher gave
+// up on it). expression is null when the query has none.
 int32_t scoreRecord(const FileRecord& record, const SearchQuery& query, const CompiledRegex* expression);

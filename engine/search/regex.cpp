@@ -1,5 +1,6 @@
 #include "engine/search/regex.h"
 
+#include <atomic>
 #include <string>
 
 #if defined(__SSE2__)
@@ -38,15 +39,41 @@ struct CompileContext {
     ~CompileContext() { pcre2_compile_context_free(context); }
 };
 
-// One match-data block per thread, reused for every record; one pair is
-// enough, only whether there is a match counts.
-pcre2_match_data* threadMatchData() {
-    struct Holder {
-        pcre2_match_data* data = pcre2_match_data_create(1, nullptr);
-        ~Holder() { pcre2_match_data_free(data); }
-    };
-    thread_local Holder holder;
-    return holder.data;
+std::atomic<uint32_t>& matchLimitOverride() {
+    static std::atomic<uint32_t> limit{0};
+    return limit;
+}
+
+// One match-data block and the limits per thread, reused for every record;
+// one pair is enough, only whether there is a match counts.
+struct MatchBlocks {
+    pcre2_match_data* data = pcre2_match_data_create(1, nullptr);
+    pcre2_match_context* jitLimits = pcre2_match_context_create(nullptr);
+    pcre2_match_context* interpreterLimits = pcre2_match_context_create(nullptr);
+    uint32_t jitLimit = 0;
+    MatchBlocks() {
+        if (interpreterLimits == nullptr) return;
+        pcre2_set_match_limit(interpreterLimits, regexInterpreterMatchLimit);
+        pcre2_set_depth_limit(interpreterLimits, regexDepthLimit);
+        pcre2_set_heap_limit(interpreterLimits, regexHeapLimitKiB);
+    }
+    ~MatchBlocks() {
+        pcre2_match_data_free(data);
+        pcre2_match_context_free(jitLimits);
+        pcre2_match_context_free(interpreterLimits);
+    }
+};
+
+MatchBlocks* threadMatchBlocks() {
+    thread_local MatchBlocks blocks;
+    if (blocks.data == nullptr || blocks.jitLimits == nullptr || blocks.interpreterLimits == nullptr) return nullptr;
+    const uint32_t wanted = matchLimitOverride().load(std::memory_order_relaxed);
+    const uint32_t jitLimit = wanted != 0 ? wanted : regexMatchLimit;
+    if (blocks.jitLimit != jitLimit) {
+        blocks.jitLimit = jitLimit;
+        pcre2_set_match_limit(blocks.jitLimits, jitLimit);
+    }
+    return &blocks;
 }
 
 // Runs on every path of a regex search, and almost none holds a surrogate.
@@ -161,13 +188,15 @@ bool mayMatch(std::u16string_view text, const CompiledRegex& expression) {
 
 enum class Outcome { Match, NoMatch, GaveUp };
 
-// The subject must be well formed.
-Outcome matchOutcome(std::u16string_view subject, const CompiledRegex& expression, pcre2_match_data* matchData) {
+// The subject must be well formed. Any error (match, depth or heap limit,
+// JIT stack) means the matcher gave up.
+Outcome matchOutcome(std::u16string_view subject, const CompiledRegex& expression, MatchBlocks& blocks) {
     const auto* units = reinterpret_cast<PCRE2_SPTR>(subject.data());
-    const int result = expression.jitted
-                           ? pcre2_jit_match(expression.code, units, subject.size(), 0, 0, matchData, nullptr)
-                           : pcre2_match(expression.code, units, subject.size(), 0, PCRE2_NO_UTF_CHECK, matchData,
-                                         nullptr);
+    const int result =
+        expression.jitted
+            ? pcre2_jit_match(expression.code, units, subject.size(), 0, 0, blocks.data, blocks.jitLimits)
+            : pcre2_match(expression.code, units, subject.size(), 0, PCRE2_NO_UTF_CHECK, blocks.data,
+                          blocks.interpreterLimits);
     if (result >= 0) return Outcome::Match;
     return result == PCRE2_ERROR_NOMATCH ? Outcome::NoMatch : Outcome::GaveUp;
 }
@@ -195,11 +224,12 @@ CompiledRegexPtr compileRegex(std::u16string_view pattern) {
 }
 
 bool regexSearch(std::u16string_view text, const CompiledRegex& expression) {
-    pcre2_match_data* matchData = threadMatchData();
-    if (matchData == nullptr) return false;
-    // Errors (match or depth limits, JIT stack) count as no match.
-    return matchOutcome(wellFormed(text), expression, matchData) == Outcome::Match;
+    MatchBlocks* blocks = threadMatchBlocks();
+    if (blocks == nullptr) return false;
+    return matchOutcome(wellFormed(text), expression, *blocks) == Outcome::Match;
 }
+
+void setRegexMatchLimitForTesting(uint32_t limit) { matchLimitOverride().store(limit); }
 
 RegexPlace regexPlace(std::u16string_view path, size_t nameStart, const CompiledRegex& expression) {
     // Repair changes surrogate units only, which the start checks read as
@@ -208,23 +238,32 @@ RegexPlace regexPlace(std::u16string_view path, size_t nameStart, const Compiled
     const bool pathMay = mayMatch(path, expression);
     const bool nameMay = mayMatch(path.substr(nameStart), expression);
     if (!pathMay && !nameMay) return RegexPlace::None;
-    pcre2_match_data* matchData = threadMatchData();
-    if (matchData == nullptr) return RegexPlace::None;
+    MatchBlocks* blocks = threadMatchBlocks();
+    if (blocks == nullptr) return RegexPlace::GaveUp;
     // The unit before a name is a separator, so the repaired name is the
     // repaired path's tail.
     const std::u16string_view subject = wellFormed(path);
     const std::u16string_view name = subject.substr(nameStart);
     const auto outcome = [&](std::u16string_view text, bool may) {
-        return may ? matchOutcome(text, expression, matchData) : Outcome::NoMatch;
+        return may ? matchOutcome(text, expression, *blocks) : Outcome::NoMatch;
     };
+    // A give-up decides the answer only where the other text cannot.
     if (expression.nameMatchMeansPathMatch) {
         // Most records match neither: one look at the path settles them.
         const Outcome inPath = outcome(subject, pathMay);
         if (inPath == Outcome::NoMatch) return RegexPlace::None;
-        if (outcome(name, nameMay) == Outcome::Match) return RegexPlace::Name;
-        return inPath == Outcome::Match ? RegexPlace::Path : RegexPlace::None;
+        const Outcome inName = outcome(name, nameMay);
+        if (inName == Outcome::Match) return RegexPlace::Name;
+        if (inName == Outcome::GaveUp || inPath == Outcome::GaveUp) return RegexPlace::GaveUp;
+        return RegexPlace::Path;
     }
-    if (outcome(name, nameMay) == Outcome::Match) return RegexPlace::Name;
-    if (outcome(subject, pathMay) == Outcome::Match) return RegexPlace::Path;
-    return RegexPlace::None;
+    const Outcome inName = outcome(name, nameMay);
+    if (inName == Outcome::Match) return RegexPlace::Name;
+    if (inName == Outcome::GaveUp) return RegexPlace::GaveUp;
+    switch (outcome(subject, pathMay)) {
+        case Outcome::Match: return RegexPlace::Path;
+        case Outcome::NoMatch: return RegexPlace::None;
+        case Outcome::GaveUp: return RegexPlace::GaveUp;
+    }
+    return RegexPlace::GaveUp;
 }

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <shared_mutex>
 #include <unordered_map>
+#include <utility>
 
 #include "engine/core/engine_state.h"
 #include "engine/core/text.h"
@@ -72,36 +73,58 @@ char16_t driveKey(std::u16string_view path) {
     return u'?';
 }
 
-// The best `capacity` candidates, the worst retained on top of the heap.
-struct BestCandidates {
+// The best `capacity` items by better, the worst retained on top of the heap.
+template <typename Item, bool (*better)(const Item&, const Item&)>
+struct BestOf {
     size_t capacity;
-    std::vector<Candidate> heap;
+    std::vector<Item> heap;
 
-    void offer(const Candidate& candidate) {
+    void offer(Item item) {
         if (heap.size() < capacity) {
-            heap.push_back(candidate);
-            std::push_heap(heap.begin(), heap.end(), betterCandidate);
-        } else if (betterCandidate(candidate, heap.front())) {
+            heap.push_back(std::move(item));
+            std::push_heap(heap.begin(), heap.end(), better);
+        } else if (better(item, heap.front())) {
             // A tie with the worst is dropped: the earlier record stays.
-            std::pop_heap(heap.begin(), heap.end(), betterCandidate);
-            heap.back() = candidate;
-            std::push_heap(heap.begin(), heap.end(), betterCandidate);
+            std::pop_heap(heap.begin(), heap.end(), better);
+            heap.back() = std::move(item);
+            std::push_heap(heap.begin(), heap.end(), better);
         }
     }
 };
 
-// Candidates per drive in first-seen order of the drives.
-struct DriveBuckets {
-    std::unordered_map<char16_t, size_t> slots;
-    std::vector<std::vector<Candidate>> buckets;
+// A row copied out of the index before its file is asked anything: its size
+// and times (unknown in the record but needed) or its content. The questions
+// are put after indexLock is released, so no writer waits on a disk.
+struct Collected {
+    SearchRow row;
+    bool pending = false;       // passes only if the file system agrees
+    bool needsDetails = false;  // size and times still to be read
+    size_t position = 0;        // of its record, in index order
+};
 
-    void add(const Candidate& candidate) {
-        const auto [slot, added] = slots.try_emplace(driveKey(candidate.record->path), buckets.size());
+// Rows per drive in first-seen order of the drives; a drive keeps no more
+// certain rows than the interleaving can use.
+struct DriveBuckets {
+    size_t limit;
+    std::unordered_map<char16_t, size_t> slots;
+    std::vector<std::vector<Collected>> buckets;
+    std::vector<size_t> certain;
+
+    // False when the drive already has enough rows.
+    bool wants(std::u16string_view path) {
+        const auto [slot, added] = slots.try_emplace(driveKey(path), buckets.size());
         if (added) {
             buckets.emplace_back();
             buckets.back().reserve(128);
+            certain.push_back(0);
         }
-        buckets[slot->second].push_back(candidate);
+        return certain[slot->second] < limit;
+    }
+    // After wants() for the same path.
+    void add(Collected collected) {
+        const size_t slot = slots.at(driveKey(collected.row.path));
+        if (!collected.pending) ++certain[slot];
+        buckets[slot].push_back(std::move(collected));
     }
 };
 
@@ -115,27 +138,34 @@ struct Filters {
     bool needDetails = false;
 };
 
-// The record's size and times, looked up when it has none stored and the
-// search needs them; false when that look-up fails. Never written back.
-bool detailsOf(const FileRecord& record, bool needDetails, Candidate& candidate) {
-    const bool stored = record.isDirectory || record.createdUnix > 0 || record.modifiedUnix > 0 || record.size != 0;
-    if (stored) {
-        candidate.size = record.size;
-        candidate.createdUnix = record.createdUnix;
-        candidate.modifiedUnix = record.modifiedUnix;
-        candidate.changedUnix = record.changedUnix;
-        return true;
-    }
-    candidate.size = 0;
-    candidate.createdUnix = candidate.modifiedUnix = candidate.changedUnix = 0;
-    if (!needDetails) return true;
+bool hasStoredDetails(const FileRecord& record) {
+    return record.isDirectory || record.createdUnix > 0 || record.modifiedUnix > 0 || record.size != 0;
+}
+
+// The record's stored size and times, or zeros while they are unknown.
+void storedDetails(const FileRecord& record, Candidate& candidate) {
+    const bool stored = hasStoredDetails(record);
+    candidate.size = stored ? record.size : 0;
+    candidate.createdUnix = stored ? record.createdUnix : 0;
+    candidate.modifiedUnix = stored ? record.modifiedUnix : 0;
+    candidate.changedUnix = stored ? record.changedUnix : 0;
+}
+
+// Size and times from the file system, for a record that has none stored;
+// false when the look-up fails. Never written back.
+bool readDetails(SearchRow& row) {
     FileAttributes attributes;
-    if (!readFileAttributes(record.path, attributes)) return false;
-    candidate.size = attributes.size;
-    candidate.createdUnix = unixFromFileTime(attributes.creationTime);
-    candidate.modifiedUnix = unixFromFileTime(attributes.lastWriteTime);
-    candidate.changedUnix = candidate.modifiedUnix;
+    if (!readFileAttributes(row.path, attributes)) return false;
+    row.size = attributes.size;
+    row.createdUnix = unixFromFileTime(attributes.creationTime);
+    row.modifiedUnix = unixFromFileTime(attributes.lastWriteTime);
+    row.changedUnix = row.modifiedUnix;
     return true;
+}
+
+bool inRanges(const SearchArguments& arguments, uint64_t size, int64_t createdUnix) {
+    return size >= arguments.minSize && size <= arguments.maxSize && createdUnix >= arguments.createdFrom &&
+           createdUnix <= arguments.createdTo;
 }
 
 CollectMode collectModeOf(const Filters& filters, size_t limit) {
@@ -146,6 +176,21 @@ CollectMode collectModeOf(const Filters& filters, size_t limit) {
     if (!q.pathTerm.empty() || q.hasName || q.hasRegex || q.hasFuzzy) return CollectMode::Ranked;
     return CollectMode::IndexOrder;
 }
+
+// Puts a copied row's remaining questions to the file system: its size and
+// times when unknown, the ranges, its content. Runs without indexLock.
+bool passesOnDisk(Collected& collected, const Filters& filters, const SearchArguments& arguments,
+                  uint64_t generation) {
+    SearchRow& row = collected.row;
+    if (collected.needsDetails) {
+        if (!readDetails(row)) return false;
+        if (!inRanges(arguments, row.size, row.createdUnix)) return false;
+    }
+    const SearchQuery& query = filters.query;
+    return !query.hasContent || contentMatches(row.path, query.contentTerm, query.contentEncoding, generation);
+}
+
+bool cancelled(uint64_t generation) { return engineState().searchGeneration.load() != generation; }
 
 }  // namespace
 
@@ -171,9 +216,13 @@ SearchOutcome runSearch(const SearchArguments& arguments, SearchTiming& timing, 
     }
     const CollectMode mode = collectModeOf(filters, limit);
 
-    std::vector<Candidate> kept;
-    BestCandidates best{limit, {}};
-    DriveBuckets drives;
+    // Under the lock: every test the index can answer. Rows are copied out,
+    // certain ones (index order, the best of the ranked) and those that still
+    // need the file system, in index order.
+    std::vector<Collected> collected;
+    size_t certainRows = 0;
+    BestOf<Candidate, betterCandidate> best{limit, {}};
+    DriveBuckets drives{limit, {}, {}, {}};
     if (mode == CollectMode::Ranked) best.heap.reserve(limit);
 
     const Clock::time_point scanStart = Clock::now();
@@ -195,56 +244,86 @@ SearchOutcome runSearch(const SearchArguments& arguments, SearchTiming& timing, 
         Candidate candidate{&record, {}, 0, 0, 0, 0, 0};
         if (mode == CollectMode::Ranked) {
             candidate.score = scoreRecord(record, query, filters.expression.get());
+            if (candidate.score == regexGaveUp) return SearchOutcome::RegexTooComplex;
             if (candidate.score < 0) continue;
         }
-        if (!detailsOf(record, filters.needDetails, candidate)) continue;
-        if (filters.needDetails &&
-            (candidate.size < arguments.minSize || candidate.size > arguments.maxSize ||
-             candidate.createdUnix < arguments.createdFrom || candidate.createdUnix > arguments.createdTo)) {
+        if (query.hasContent && record.isDirectory) continue;
+        storedDetails(record, candidate);
+        const bool needsDetails = filters.needDetails && !hasStoredDetails(record);
+        if (filters.needDetails && !needsDetails && !inRanges(arguments, candidate.size, candidate.createdUnix)) {
             continue;
         }
-        if (query.hasContent) {
-            if (record.isDirectory) continue;
-            if (!contentMatches(record.path, query.contentTerm, query.contentEncoding, generation)) {
-                if (state.searchGeneration.load() != generation) return SearchOutcome::Cancelled;
-                continue;
-            }
-        }
-        ++timing.matched;
+        const bool pending = needsDetails || query.hasContent;
         candidate.name = fileNameOf(record.path);
+        if (!pending) ++timing.matched;
         if (mode == CollectMode::IndexOrder) {
-            kept.push_back(candidate);
-            if (kept.size() >= limit) break;
+            collected.push_back({rowOf(candidate), pending, needsDetails, i});
+            // Nothing after the limit-th certain row can be among the first.
+            if (!pending && ++certainRows >= limit) break;
         } else if (mode == CollectMode::Ranked) {
-            best.offer(candidate);
-        } else {
-            drives.add(candidate);
+            if (pending) collected.push_back({rowOf(candidate), true, needsDetails, i});
+            else best.offer(candidate);
+        } else if (drives.wants(record.path)) {
+            drives.add({rowOf(candidate), pending, needsDetails, i});
         }
     }
+    // Rows copy the texts they need while the records are still guarded.
+    std::vector<SearchRow> bestRows;
+    bestRows.reserve(best.heap.size());
+    for (const Candidate& candidate : best.heap) bestRows.push_back(rowOf(candidate));
+    lock.unlock();
 
-    if (mode == CollectMode::Ranked) {
-        kept = std::move(best.heap);
-    } else if (mode == CollectMode::Interleaved) {
+    // The file system's answers, without the lock.
+    bool asked = false;
+    const auto checked = [&](Collected& entry) {
+        if (!entry.pending) return true;
+        asked = true;
+        if (!passesOnDisk(entry, filters, arguments, generation)) return false;
+        ++timing.matched;
+        return true;
+    };
+    if (mode == CollectMode::IndexOrder) {
+        for (Collected& entry : collected) {
+            if (cancelled(generation)) return SearchOutcome::Cancelled;
+            if (!checked(entry)) continue;
+            rows.push_back(std::move(entry.row));
+            if (rows.size() >= limit) break;
+        }
+    } else if (mode == CollectMode::Ranked) {
+        BestOf<SearchRow, betterRow> ranked{limit, std::move(bestRows)};
+        std::make_heap(ranked.heap.begin(), ranked.heap.end(), betterRow);
+        for (Collected& entry : collected) {
+            if (cancelled(generation)) return SearchOutcome::Cancelled;
+            if (checked(entry)) ranked.offer(std::move(entry.row));
+        }
+        rows = std::move(ranked.heap);
+        std::sort(rows.begin(), rows.end(), betterRow);
+    } else {
+        for (std::vector<Collected>& bucket : drives.buckets) {
+            std::erase_if(bucket, [&](Collected& entry) { return !cancelled(generation) && !checked(entry); });
+            if (cancelled(generation)) return SearchOutcome::Cancelled;
+        }
+        // Drives take turns in the order their first row appears in the index.
+        std::erase_if(drives.buckets, [](const std::vector<Collected>& bucket) { return bucket.empty(); });
+        std::sort(drives.buckets.begin(), drives.buckets.end(), [](const auto& a, const auto& b) {
+            return a.front().position < b.front().position;
+        });
         // One row from each drive in turn; a drive that runs out drops out.
         std::vector<size_t> positions(drives.buckets.size(), 0);
         bool added = true;
-        while (kept.size() < limit && added) {
-            if (state.searchGeneration.load() != generation) return SearchOutcome::Cancelled;
+        while (rows.size() < limit && added) {
+            if (cancelled(generation)) return SearchOutcome::Cancelled;
             added = false;
-            for (size_t d = 0; d < drives.buckets.size() && kept.size() < limit; ++d) {
+            for (size_t d = 0; d < drives.buckets.size() && rows.size() < limit; ++d) {
                 if (positions[d] < drives.buckets[d].size()) {
-                    kept.push_back(drives.buckets[d][positions[d]++]);
+                    rows.push_back(std::move(drives.buckets[d][positions[d]++].row));
                     added = true;
                 }
             }
         }
     }
-    // Rows copy the texts they need while the records are still guarded.
-    rows.reserve(kept.size());
-    for (const Candidate& candidate : kept) rows.push_back(rowOf(candidate));
-    lock.unlock();
-
-    if (mode == CollectMode::Ranked) std::sort(rows.begin(), rows.end(), betterRow);
+    // A content read that a newer search stopped reads as a non-match.
+    if (asked && cancelled(generation)) return SearchOutcome::Cancelled;
     timing.scanMs = millisecondsSince(scanStart);
     timing.rowCount = rows.size();
     return SearchOutcome::Rows;

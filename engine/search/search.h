@@ -2,13 +2,18 @@
 //
 // runSearch parses the query (parseQuery, parseExtensionList), compiles its
 // regular expression (compileRegex), then walks the installed records once
-// under the shared indexLock. Each record meets the filters cheapest first:
-// category bit, extension set, score (scoreRecord, ranked searches only),
-// size and times (read from the file system only when a filter or the caller
-// needs them), and last the file's content (contentMatches). Survivors are
-// collected in one of three ways: index order up to the limit, the best rows
-// by betterRow, or interleaved by drive for pure filter queries over all
-// drives. writeSearchJson then turns the rows into the answer.
+// under the shared indexLock. Each record meets the filters the index can
+// answer, cheapest first: category bit, extension set, score (scoreRecord,
+// ranked searches only), stored size and times. Records that still need the
+// file system (size and times unknown but needed, or a content term) are
+// copied out as rows; the lock is released before any file is asked
+// (readFileAttributes, contentMatches), so writers never wait on a disk.
+// Survivors are collected in one of three ways: index order up to the limit,
+// the best rows by betterRow, or interleaved by drive for pure filter queries
+// over all drives. writeSearchJson then turns the rows into the answer.
+//
+// A regular expression whose matcher gives up on any record (its limits are
+// in regex.h) ends the search with RegexTooComplex, never a partial answer.
 //
 // Every search advances searchGeneration when it starts; a search that sees
 // the counter move on (a newer search, zent_cancel_search) ends with no rows.
@@ -33,7 +38,7 @@ struct SearchArguments {
     uint32_t categoryMask = 0;  // 0 admits every category
 };
 
-enum class SearchOutcome { Rows, Cancelled, InvalidRegex };
+enum class SearchOutcome { Rows, Cancelled, InvalidRegex, RegexTooComplex };
 
 // Fills rows (for Rows) and timing (zeroed first; scanMs, inspected, matched
 // and rowCount; jsonMs is the writer's).

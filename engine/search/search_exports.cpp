@@ -40,6 +40,10 @@ KESTRION_API char* zent_search_files_json(const char* query, const char* extensi
             case SearchOutcome::InvalidRegex:
                 setLastError("Invalid regex query.");
                 return copyResultString("[]", allocationFailure);
+            case SearchOutcome::RegexTooComplex:
+                // No partial answer: the records the matcher gave up on might be results.
+                setLastError("The regular expression is too complex to search with.");
+                return copyResultString("[]", allocationFailure);
             case SearchOutcome::Cancelled: return copyResultString("[]", allocationFailure);
             case SearchOutcome::Rows: break;
         }

@@ -32,13 +32,15 @@ bool fill(Transfer transfer, char* buffer, size_t count, size_t& done) {
 
 bool FileReader::open(std::u16string_view path, ReadPattern pattern) {
     close();
-    const NativePath native = toNativePath(path);
+    runReaderOpenHook(path);
+    const NativePath native = isPlainDrivePath(path) ? toNativePath(path) : NativePath();
     if (native.empty()) {
         rememberSystemError(3);
         return false;
     }
-    // Non-blocking so that a name that has become a FIFO cannot hang the caller.
-    const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    // Non-blocking so that a name that has become a FIFO cannot hang the
+    // caller; a link in the last component fails with ELOOP.
+    const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0) {
         rememberErrno(errno);
         return false;
@@ -74,6 +76,16 @@ bool FileReader::size(uint64_t& bytes) const {
         return false;
     }
     bytes = static_cast<uint64_t>(info.st_size);
+    return true;
+}
+
+bool FileReader::identity(FileIdentity& identity) const {
+    struct stat info {};
+    if (fstat(static_cast<int>(handle_), &info) != 0) {
+        rememberErrno(errno);
+        return false;
+    }
+    identity = {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
     return true;
 }
 

@@ -17,11 +17,47 @@ constexpr size_t largestRead = size_t{1} << 30;
 
 bool FileReader::open(std::u16string_view path, ReadPattern pattern) {
     close();
+    runReaderOpenHook(path);
+    if (!isPlainDrivePath(path)) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return false;
+    }
     const NativePath native = toNativePath(path);
     const DWORD hint = pattern == ReadPattern::sequential ? FILE_FLAG_SEQUENTIAL_SCAN : FILE_FLAG_RANDOM_ACCESS;
-    HANDLE file = CreateFileW(native.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | hint, nullptr);
+    const auto openAs = [&](DWORD flags) {
+        return CreateFileW(native.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | hint | flags, nullptr);
+    };
+    // The reparse point itself opens, never its target.
+    HANDLE file = openAs(FILE_FLAG_OPEN_REPARSE_POINT);
     if (file == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION seen{};
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    if (!GetFileInformationByHandleEx(file, FileAttributeTagInfo, &tag, sizeof tag)) {
+        // Without the tag a reparse point counts as a link.
+        tag.FileAttributes = GetFileInformationByHandle(file, &seen) ? seen.dwFileAttributes : FILE_ATTRIBUTE_DIRECTORY;
+        tag.ReparseTag = IO_REPARSE_TAG_SYMLINK;
+    }
+    bool regular = (tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    const bool reparse = regular && (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    if (reparse) {
+        // Links, junctions and mount points name another item and are refused.
+        // Other reparse points (compressed system files, cloud files) are the
+        // file itself behind a filter: it is read through the filter, and only
+        // if the name still leads to the same file.
+        regular = !IsReparseTagNameSurrogate(tag.ReparseTag) && GetFileInformationByHandle(file, &seen);
+        CloseHandle(file);
+        file = regular ? openAs(0) : INVALID_HANDLE_VALUE;
+        BY_HANDLE_FILE_INFORMATION reopened{};
+        regular = file != INVALID_HANDLE_VALUE && GetFileInformationByHandle(file, &reopened) &&
+                  reopened.dwVolumeSerialNumber == seen.dwVolumeSerialNumber &&
+                  reopened.nFileIndexHigh == seen.nFileIndexHigh && reopened.nFileIndexLow == seen.nFileIndexLow;
+    }
+    if (!regular) {
+        if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
     handle_ = reinterpret_cast<intptr_t>(file);
     return true;
 }
@@ -61,6 +97,14 @@ bool FileReader::size(uint64_t& bytes) const {
     LARGE_INTEGER value{};
     if (!GetFileSizeEx(handleOf(handle_), &value)) return false;
     bytes = static_cast<uint64_t>(value.QuadPart);
+    return true;
+}
+
+bool FileReader::identity(FileIdentity& identity) const {
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(handleOf(handle_), &information)) return false;
+    identity = {information.dwVolumeSerialNumber,
+                (static_cast<uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
     return true;
 }
 

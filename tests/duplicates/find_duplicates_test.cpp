@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <system_error>
 
 #include "engine/duplicates/file_hashes.h"
 #include "engine/duplicates/worker_pool.h"
@@ -58,6 +59,37 @@ TEST(FindDuplicates, ThreeCopiesFormOneGroupInIndexOrder) {
     EXPECT_EQ(duplicateScan().totalFiles.load(), 8u + 4u + 3u);
     EXPECT_EQ(duplicateScan().scannedFiles.load(), duplicateScan().totalFiles.load());
     EXPECT_EQ(duplicateScan().groupsFound.load(), 1u);
+}
+
+// Hard links are one file, listed once; symbolic links are not files here,
+// whatever their own size happens to be.
+TEST(FindDuplicates, LinksAreNeverCopies) {
+    ScanTree tree;
+    const std::string content = patternBytes(3000, 1);
+    tree.file("a.bin", content);
+    std::error_code error;
+    std::filesystem::create_hard_link(tree.tree.nativePath("a.bin"), tree.tree.nativePath("a-hard.bin"), error);
+    if (error) GTEST_SKIP() << "no hard links here";
+    tree.missing("a-hard.bin");
+    for (const char* link : {"s1.bin", "s2.bin"}) {
+        std::filesystem::create_symlink(tree.tree.nativePath("a.bin"), tree.tree.nativePath(link), error);
+        if (error) GTEST_SKIP() << "no symbolic links here";
+        tree.missing(link);
+    }
+    // A link whose text is as long as its target.
+    tree.file("abcdefg", "1234567");
+    std::filesystem::create_symlink("abcdefg", tree.tree.nativePath("seven"), error);
+    tree.missing("seven");
+    tree.install();
+    EXPECT_TRUE(scan().empty());
+
+    tree.file("b.bin", content);
+    tree.install();
+    const std::vector<DuplicateGroup> groups = scan();
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0].fileCount, 2u);
+    EXPECT_EQ(groups[0].totalBytes, 6000u);
+    EXPECT_EQ(pathsOf(groups[0]), (std::vector<std::u16string>{tree.path("a.bin"), tree.path("b.bin")}));
 }
 
 TEST(FindDuplicates, MinimumSizeZeroMeansOneMebibyteInclusive) {

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "engine/core/engine_state.h"
 #include "engine/core/text.h"
 #include "engine/search/query_parser.h"
+#include "platform/file_reader.h"
 #include "tests/support/temp_tree.h"
 
 namespace {
@@ -83,6 +85,45 @@ TEST(ContentSearch, UnreadableFilesAndCancelledSearchesNeverMatch) {
     EXPECT_TRUE(contentMatches(tree.enginePath("a.txt"), u"hello", ContentEncoding::Utf8, current));
     EXPECT_FALSE(contentMatches(tree.enginePath("a.txt"), u"hello", ContentEncoding::Utf8, current + 1));
     EXPECT_TRUE(contentMatches(tree.enginePath("a.txt"), u"", ContentEncoding::Utf8, current + 1));
+}
+
+TEST(ContentSearch, ReadsOnlyPlainDrivePaths) {
+    const struct {
+        const char16_t* path;
+        bool plain;
+    } cases[] = {
+        {u"C:\\docs\\a.txt", true},     {u"c:/docs/a.txt", true},        {u"C:\\", true},
+        {u"C:\\..\\etc\\passwd", false}, {u"C:\\docs\\..", false},      {u"C:\\.\\a.txt", false},
+        {u"C:/docs/../../x", false},       {u"C:\\docs\\..\\", false},    {u"C:a.txt", false},
+        {u"\\\\server\\share\\a", false}, {u"docs\\a.txt", false},        {u"C:\\docs\\...\\a", true},
+        {u"C:\\docs\\.hidden", true},    {u"C:\\docs\\a..b", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(isPlainDrivePath(c.path), c.plain) << wideToUtf8(c.path);
+}
+
+// A link or a dotted path inside the drive must not lead the reader to a
+// file outside it: only the drive's own regular files are read.
+TEST(ContentSearch, NeverFollowsALinkOrLeavesTheDrive) {
+    TempTree outside(u'U');
+    outside.writeFile("secret.txt", "the secret needle");
+    TempTree tree;
+    tree.writeFile("plain.txt", "a needle");
+    tree.makeFolder("sub");
+    const std::u16string dotted = tree.enginePath("sub") + u"\\..\\plain.txt";
+    EXPECT_FALSE(contentMatches(dotted, u"needle", ContentEncoding::Auto, 0));
+    EXPECT_TRUE(contentMatches(tree.enginePath("plain.txt"), u"needle", ContentEncoding::Auto, 0));
+
+    std::error_code error;
+    std::filesystem::create_symlink(outside.nativePath("secret.txt"), tree.nativePath("link.txt"), error);
+    if (error) GTEST_SKIP() << "no symbolic links here";
+    std::filesystem::create_symlink("plain.txt", tree.nativePath("inner-link.txt"), error);
+    for (const char* link : {"link.txt", "inner-link.txt"}) {
+        for (const ContentEncoding encoding : {ContentEncoding::Auto, ContentEncoding::Ansi}) {
+            EXPECT_FALSE(contentMatches(tree.enginePath(link), u"needle", encoding, 0)) << link;
+        }
+        FileReader reader;
+        EXPECT_FALSE(reader.open(tree.enginePath(link), ReadPattern::sequential)) << link;
+    }
 }
 
 }  // namespace

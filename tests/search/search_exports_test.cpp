@@ -66,6 +66,18 @@ TEST_F(SearchExports, InvalidExpressionAnswersAnEmptyArrayAndSaysWhy) {
     EXPECT_STREQ(zent_last_error(), "Invalid regex query.");
 }
 
+TEST_F(SearchExports, AnExpressionTooComplexToMatchAnswersAnEmptyArrayAndSaysWhy) {
+    std::vector<FileRecord> records(1);
+    records[0].path = u"C:\\docs\\" + std::u16string(40, u'a') + u"!";
+    {
+        std::unique_lock lock(engineState().indexLock);
+        installRecords(engineState().index, std::move(records));
+    }
+    clearLastError();
+    EXPECT_EQ(searchText("regex:(a|aa)+c|!$"), "[]");
+    EXPECT_STREQ(zent_last_error(), "The regular expression is too complex to search with.");
+}
+
 TEST_F(SearchExports, AnyQueryTextGivesJson) {
     std::string longWords;
     while (longWords.size() < 100000) longWords += "ab ";

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <future>
 #include <mutex>
 #include <random>
 #include <string>
@@ -14,6 +18,8 @@
 #include "engine/index/categories.h"
 #include "engine/index/path_text.h"
 #include "engine/search/ranking.h"
+#include "include/kestrion.h"
+#include "platform/file_reader.h"
 #include "tests/support/installed_records.h"
 #include "tests/support/temp_tree.h"
 
@@ -151,6 +157,43 @@ TEST(Search, DetailsAreReadOnlyWhenNeededAndNeverStored) {
     EXPECT_TRUE(search(arguments).rows.empty());
 }
 
+// Rows whose files must be asked (details unknown) are asked after the index
+// is let go; they keep the place their record gives them in every mode.
+TEST(Search, RowsAskedOfTheDiskKeepTheirPlace) {
+    TempTree tree;
+    tree.writeFile("note1.txt", "x");
+    tree.writeFile("u1.txt", "x");
+    SearchArguments arguments;
+    arguments.fillDetails = true;
+    arguments.limit = 3;
+    {
+        InstalledRecords installed({fileAt(tree.enginePath("note1.txt"), 0), fileAt(u"Q:\\s1.txt"),
+                                    fileAt(tree.enginePath("gone.txt"), 0), fileAt(u"Q:\\s2.txt"),
+                                    fileAt(tree.enginePath("u1.txt"), 0), fileAt(u"Q:\\s3.txt")});
+        EXPECT_EQ(pathsOf(search(arguments)),
+                  (std::vector<std::string>{wideToUtf8(tree.enginePath("note1.txt")), "Q:\\s1.txt", "Q:\\s2.txt"}));
+    }
+    {
+        // Shorter names rank first: the best vanished, the next is asked.
+        InstalledRecords installed({fileAt(tree.enginePath("note333.txt")), fileAt(tree.enginePath("note.txt"), 0),
+                                    fileAt(tree.enginePath("note22.txt")), fileAt(tree.enginePath("note1.txt"), 0)});
+        arguments.query = "note";
+        arguments.limit = 2;
+        EXPECT_EQ(pathsOf(search(arguments)), (std::vector<std::string>{wideToUtf8(tree.enginePath("note1.txt")),
+                                                                        wideToUtf8(tree.enginePath("note22.txt"))}));
+    }
+    // A drive's turn comes from its first row that passes, not from a
+    // record that vanished before it.
+    InstalledRecords installed({fileAt(u"Q:\\gone.txt", 0), fileAt(tree.enginePath("u1.txt"), 0),
+                                fileAt(u"Q:\\t1.txt"), fileAt(tree.enginePath("u2.txt")), fileAt(u"Q:\\t2.txt")},
+                               true);
+    arguments.query = "ext:txt";
+    arguments.limit = 10;
+    EXPECT_EQ(pathsOf(search(arguments)),
+              (std::vector<std::string>{wideToUtf8(tree.enginePath("u1.txt")), "Q:\\t1.txt",
+                                        wideToUtf8(tree.enginePath("u2.txt")), "Q:\\t2.txt"}));
+}
+
 TEST(Search, AllDrivesInterleavesPureFilterQueries) {
     const std::vector<FileRecord> records{fileAt(u"C:\\a1.pdf"), fileAt(u"C:\\a2.pdf"), fileAt(u"d:\\b1.pdf"),
                                           fileAt(u"C:\\skip.txt"), fileAt(u"C:\\a3.pdf"), fileAt(u"\\\\srv\\s\\x.pdf"),
@@ -247,13 +290,98 @@ TEST(Search, NestedRepeatsEndWithoutHanging) {
     // A fuzzer's find that kept a backtracking engine busy for minutes on one name.
     InstalledRecords installed({fileAt(u"C:\\Users\\bob\\report.pdf"), fileAt(u"C:\\" + std::u16string(300, u'r'))});
     const Found found = search("regex:.++++++++++++++++++++++++++++++++++++++....*i*r");
-    EXPECT_TRUE(found.outcome == SearchOutcome::InvalidRegex || found.outcome == SearchOutcome::Rows);
+    EXPECT_NE(found.outcome, SearchOutcome::Cancelled);
     EXPECT_TRUE(found.rows.empty());
+}
+
+TEST(Search, AnExpressionTheMatcherGivesUpOnAnswersNothing) {
+    // Each pattern backtracks without end on the name of forty a's; the first
+    // would match nothing, the second would match it ("!" at the end), so
+    // neither "no match" nor the other rows would be a true answer.
+    const std::u16string as(40, u'a');
+    InstalledRecords installed(
+        {fileAt(u"C:\\x\\plain.txt"), fileAt(u"C:\\x\\" + as + u"!"), fileAt(u"C:\\x\\a!.txt")});
+    for (const char* query : {"regex:(a+)+$", "regex:(a|aa)+c|!$", "regex:^(\\w+)+$"}) {
+        const Found found = search(query);
+        EXPECT_EQ(found.outcome, SearchOutcome::RegexTooComplex) << query;
+        EXPECT_TRUE(found.rows.empty()) << query;
+    }
+    // The same names under patterns that do not backtrack without end.
+    EXPECT_EQ(search("regex:a{40}!$").rows.size(), 1u);
+    EXPECT_EQ(search("regex:!").rows.size(), 2u);
+}
+
+// Stands in for a disk that does not answer: opening a file named stall.txt
+// waits until the test lets it go.
+struct Stall {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool reached = false;
+    bool released = false;
+};
+
+Stall& stall() {
+    static Stall state;
+    return state;
+}
+
+void stallOpen(std::u16string_view path) {
+    if (fileNameOf(path) != u"stall.txt") return;
+    Stall& state = stall();
+    std::unique_lock lock(state.lock);
+    state.reached = true;
+    state.changed.notify_all();
+    state.changed.wait(lock, [&] { return state.released; });
+}
+
+TEST(Search, WritersGoOnWhileASearchWaitsForADisk) {
+    TempTree tree;
+    tree.writeFile("stall.txt", "a needle");
+    tree.writeFile("victim.txt", "a needle");
+    tree.writeFile("sized.txt", "a needle");
+    FileRecord unsized = fileAt(tree.enginePath("sized.txt"), 0);  // details read from the disk
+    InstalledRecords installed({fileAt(tree.enginePath("stall.txt")), fileAt(tree.enginePath("victim.txt")), unsized});
+    setReaderOpenHookForTesting(stallOpen);
+    Found found;
+    SearchArguments arguments;
+    arguments.query = "content:needle";
+    arguments.fillDetails = true;
+    std::thread searching([&] { found = search(arguments); });
+    {
+        std::unique_lock lock(stall().lock);
+        ASSERT_TRUE(stall().changed.wait_for(lock, std::chrono::seconds(60), [] { return stall().reached; }));
+    }
+    // The search now waits inside a file open; a delete must not wait for it.
+    const std::string victim = wideToUtf8(tree.enginePath("victim.txt"));
+    auto deleted = std::async(std::launch::async, [&] { return zent_delete_path(victim.c_str(), false); });
+    const bool finished = deleted.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    {
+        std::lock_guard lock(stall().lock);
+        stall().released = true;
+    }
+    stall().changed.notify_all();
+    searching.join();
+    setReaderOpenHookForTesting(nullptr);
+    EXPECT_TRUE(finished) << "the delete waited for the search's file read";
+    EXPECT_TRUE(deleted.get());
+    ASSERT_EQ(found.outcome, SearchOutcome::Rows);
+    // Rows come from the copies taken before the delete; the deleted file is
+    // no longer on disk to be read.
+    EXPECT_EQ(pathsOf(found), (std::vector<std::string>{wideToUtf8(tree.enginePath("stall.txt")),
+                                                        wideToUtf8(tree.enginePath("sized.txt"))}));
+    EXPECT_EQ(found.rows[1].size, 8u);
+}
+
+std::atomic<int>& opens() {
+    static std::atomic<int> count{0};
+    return count;
 }
 
 TEST(Search, ANewerSearchCancelsARunningOne) {
     // Content reading of one large file, a hundred times over, keeps the first
     // search busy long enough; it ends within one chunk once cancelled.
+    opens() = 0;
+    setReaderOpenHookForTesting([](std::u16string_view) { ++opens(); });
     TempTree tree;
     tree.writeFile("big.txt", std::string(16 << 20, 'x'));
     std::vector<FileRecord> records;
@@ -267,11 +395,12 @@ TEST(Search, ANewerSearchCancelsARunningOne) {
     const Found second = search("");
     running.join();
 
+    setReaderOpenHookForTesting(nullptr);
     EXPECT_EQ(second.outcome, SearchOutcome::Rows);
     EXPECT_EQ(second.rows.size(), 100u);
     EXPECT_EQ(first.outcome, SearchOutcome::Cancelled);
     EXPECT_GE(first.timing.inspected, 1u);
-    EXPECT_LT(first.timing.inspected, 100u);
+    EXPECT_LT(opens().load(), 100);
     EXPECT_EQ(first.timing.scanMs, 0);
     EXPECT_EQ(first.timing.rowCount, 0u);
 }

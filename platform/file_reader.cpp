@@ -1,0 +1,33 @@
+#include "platform/file_reader.h"
+
+#include <atomic>
+
+namespace {
+
+std::atomic<ReaderOpenHook>& openHook() {
+    static std::atomic<ReaderOpenHook> hook{nullptr};
+    return hook;
+}
+
+}  // namespace
+
+void setReaderOpenHookForTesting(ReaderOpenHook hook) { openHook().store(hook); }
+
+void runReaderOpenHook(std::u16string_view path) {
+    if (const ReaderOpenHook hook = openHook().load(std::memory_order_relaxed)) hook(path);
+}
+
+bool isPlainDrivePath(std::u16string_view path) {
+    const auto isSeparator = [](char16_t unit) { return unit == u'\\' || unit == u'/'; };
+    const char16_t letter = path.size() >= 3 ? static_cast<char16_t>(path[0] | 0x20) : 0;
+    if (letter < u'a' || letter > u'z' || path[1] != u':' || !isSeparator(path[2])) return false;
+    size_t start = 3;
+    while (start <= path.size()) {
+        size_t end = start;
+        while (end < path.size() && !isSeparator(path[end])) ++end;
+        const std::u16string_view part = path.substr(start, end - start);
+        if (part == u"." || part == u"..") return false;
+        start = end + 1;
+    }
+    return true;
+}

@@ -1,0 +1,72 @@
+#include "engine/live/apply_usn_changes.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_tree.h"
+
+namespace {
+
+constexpr uint64_t root = 5;
+constexpr uint32_t created = 0x00000100;
+
+struct Volume {
+    TempTree tree;
+    InstalledIndex index;
+
+    Volume() {
+        index.rootReference = root;
+        index.rootPath = tree.engineRoot();
+        if (index.rootPath.back() != u'\\') index.rootPath.push_back(u'\\');
+        index.directories[root] = DirectoryEntry{0, u"", true};
+    }
+
+    const FileRecord& record(uint64_t reference) const { return index.records.at(index.positions.at(reference)); }
+};
+
+// The exclusive step takes what was looked up before it and asks no disk: a
+// file gone since its look-up keeps the size the look-up saw.
+TEST(ApplyUsnChanges, FilesTakeTheAttributesLookedUpBeforeTheLock) {
+    Volume volume;
+    volume.tree.writeFile("new.txt", "12345");
+    const std::vector<UsnChange> batch{{10, root, u"new.txt", false, created}};
+    std::vector<FileLookup> lookups = lookupsForBatch(volume.index, batch);
+    ASSERT_EQ(lookups.size(), 1u);
+    EXPECT_EQ(lookups[0].path, volume.tree.enginePath("new.txt"));
+    readLookups(lookups);
+    volume.tree.remove("new.txt");
+
+    std::vector<FileLookup> missed;
+    applyUsnChanges(volume.index, batch, true, lookups, missed);
+    EXPECT_TRUE(missed.empty());
+    EXPECT_EQ(volume.record(10).size, 5u);
+    EXPECT_GT(volume.record(10).modifiedUnix, 0);
+}
+
+// A file whose folder the batch itself creates has no path before the batch
+// is applied; it is stored with unknown attributes and looked up afterwards.
+TEST(ApplyUsnChanges, FilesPlacedByTheBatchAreLookedUpAfterIt) {
+    Volume volume;
+    volume.tree.makeFolder("fresh");
+    volume.tree.writeFile("fresh/inner.txt", "123");
+    const std::vector<UsnChange> batch{{11, root, u"fresh", true, created},
+                                       {12, 11, u"inner.txt", false, created},
+                                       {12, 11, u"inner.txt", false, 0x00000002}};
+    std::vector<FileLookup> lookups = lookupsForBatch(volume.index, batch);
+    EXPECT_TRUE(lookups.empty());
+    std::vector<FileLookup> missed;
+    applyUsnChanges(volume.index, batch, true, lookups, missed);
+    ASSERT_EQ(missed.size(), 1u);
+    EXPECT_EQ(missed[0].path, volume.tree.enginePath("fresh/inner.txt"));
+    EXPECT_EQ(volume.record(12).size, 0u);
+
+    readLookups(missed);
+    fillLookedUp(volume.index, missed);
+    EXPECT_EQ(volume.record(12).size, 3u);
+    EXPECT_GT(volume.record(12).createdUnix, 0);
+    EXPECT_EQ(volume.record(12).path, volume.tree.enginePath("fresh/inner.txt"));
+}
+
+}  // namespace
