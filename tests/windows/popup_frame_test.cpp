@@ -28,6 +28,8 @@ protected:
         window_ = sharedSearchWindow();
         ASSERT_TRUE(window_);
         w_ = &searchWindow();
+        // The load begun at creation ends first (it may start indexing, which empties the rows).
+        pumpMessages(10000, [&] { return !w_->engineLoading; });
         KillTimer(window_, TIMER_INDEX_POLL);  // the status line is this test's
         w_->clicks = PopupClickState{};
     }
@@ -108,8 +110,11 @@ TEST_F(PopupFrame, AboutOpensCentredOnTheWorkAreaWhenThePopupIsHidden) {
     ASSERT_TRUE(answered_);
     RECT work{};
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-    EXPECT_NEAR((about.left + about.right) / 2, (work.left + work.right) / 2, 1);
-    EXPECT_NEAR((about.top + about.bottom) / 2, (work.top + work.bottom) / 2, 1);
+    // Near the middle (Wine without a window manager may shift a new dialog
+    // by its frame), and certainly not at the screen's top-left corner.
+    EXPECT_NEAR((about.left + about.right) / 2, (work.left + work.right) / 2, 64);
+    EXPECT_NEAR((about.top + about.bottom) / 2, (work.top + work.bottom) / 2, 64);
+    EXPECT_GT(about.left, work.left + 100);
     EXPECT_FALSE(IsWindowVisible(window_));  // About does not show the popup
 }
 
@@ -198,6 +203,30 @@ TEST_F(PopupFrame, CategoryLabelsFitTheirCellsInOneFont) {
     ReleaseDC(window_, dc);
     EXPECT_GE(w_->categoryFontHeight, dip(8, windowDpi(*w_)));
     EXPECT_LE(w_->categoryFontHeight, dip(11, windowDpi(*w_)));
+}
+
+TEST_F(PopupFrame, ShowingAfterSleepDoesNotWaitForTheCache) {
+    // The window's own index must be built and idle before it can sleep.
+    pumpMessages(60000, [&] {
+        readEngineState(*w_);
+        return !w_->engineIndexing && !w_->engineLoading;
+    });
+    if (w_->engineIndexing || w_->engineLoading) GTEST_SKIP() << "the index of this machine is still being built";
+    hidePopup(*w_);
+    sleepIndex(*w_);
+    ASSERT_TRUE(w_->sleeping);
+    EXPECT_EQ(windowText(w_->statusLabel), u"Sleeping...");
+
+    showPopup(*w_);
+    // Shown at once; the cache is read on another thread meanwhile.
+    EXPECT_TRUE(IsWindowVisible(window_));
+    EXPECT_TRUE(w_->engineLoading);
+    EXPECT_EQ(windowText(w_->statusLabel), u"Loading index...");
+    EXPECT_FALSE(IsWindowEnabled(w_->reindexButton));
+    pumpMessages(30000, [&] { return !w_->engineLoading; });
+    EXPECT_FALSE(w_->engineLoading);
+    EXPECT_FALSE(w_->sleeping);
+    EXPECT_NE(windowText(w_->statusLabel), u"Loading index...");
 }
 
 }  // namespace

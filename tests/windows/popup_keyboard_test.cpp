@@ -66,6 +66,8 @@ protected:
         window_ = sharedSearchWindow();
         ASSERT_TRUE(window_);
         w_ = &searchWindow();
+        // The load begun at creation ends first (it may start indexing, which empties the rows).
+        pumpMessages(10000, [&] { return !w_->engineLoading; });
         // No poll meanwhile: an index of C: becoming ready would search "report" for real.
         KillTimer(window_, TIMER_INDEX_POLL);
         SetWindowTextW(w_->searchBox, L"report");
