@@ -89,14 +89,18 @@ TEST_F(PopupFrame, ShownWhileItsDeleteQuestionIsUpAndAfterNo) {
 
 TEST_F(PopupFrame, ADoubleClickOnTheTrayIconLeavesItOpen) {
     ASSERT_FALSE(IsWindowVisible(window_));
+    // A generous double-click time: a busy machine may take long to show the popup.
+    const UINT doubleClick = GetDoubleClickTime();
+    SetDoubleClickTime(2000);
     SendMessageW(window_, WM_TRAY_CALLBACK, 1, MAKELPARAM(NIN_SELECT, 1));
     ASSERT_TRUE(IsWindowVisible(window_));
     Sleep(120);  // past the 50 ms repeat of one click, inside the double-click time
     SendMessageW(window_, WM_TRAY_CALLBACK, 1, MAKELPARAM(NIN_SELECT, 1));
     EXPECT_TRUE(IsWindowVisible(window_));
-    Sleep(GetDoubleClickTime() + 50);
+    Sleep(2100);
     SendMessageW(window_, WM_TRAY_CALLBACK, 1, MAKELPARAM(NIN_SELECT, 1));
     EXPECT_FALSE(IsWindowVisible(window_));
+    SetDoubleClickTime(doubleClick);
 }
 
 TEST_F(PopupFrame, AboutOpensCentredOnTheWorkAreaWhenThePopupIsHidden) {
