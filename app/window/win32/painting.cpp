@@ -110,10 +110,11 @@ void drawScopeButton(SearchWindow& w, const DRAWITEMSTRUCT& item) {
     fillSolid(dc, item.rcItem, palette::white);
     RECT r = item.rcItem;
     InflateRect(&r, -1, -1);
-    // Hover also darkens the outline: #FAFAFA alone is barely seen on white.
-    roundRect(dc, r, isHot(w, item) ? palette::hover : palette::white,
-              (item.itemState & ODS_SELECTED) || isHot(w, item) ? palette::pressedOutline : palette::outline,
-              scaled(w, 6));
+    // Hover also outlines the button in the accent: #FAFAFA alone is barely seen on white.
+    const COLORREF outline = (item.itemState & ODS_SELECTED) ? palette::pressedOutline
+                             : isHot(w, item)                ? palette::accent
+                                                             : palette::outline;
+    roundRect(dc, r, isHot(w, item) ? palette::hover : palette::white, outline, scaled(w, 6));
     const RECT& box = item.rcItem;
     const int slot = item.CtlID == IDC_COMPUTER_BUTTON ? 0 : 1;
     if (const VectorIcon* icon = folderButtonIcon(slot)) {
