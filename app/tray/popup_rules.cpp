@@ -2,8 +2,22 @@
 
 #include <algorithm>
 
-ToggleAction decideToggle(PopupClickState& state, uint32_t now, bool popupVisible) {
+namespace {
+
+bool withinDoubleClick(const PopupClickState& state, uint32_t now, uint32_t doubleClickMs) {
+    return state.lastShowTick != 0 && now - state.lastShowTick <= doubleClickMs;
+}
+
+}  // namespace
+
+ToggleAction decideToggle(PopupClickState& state, uint32_t now, bool popupVisible, uint32_t doubleClickMs) {
     if (state.lastToggleTick != 0 && now - state.lastToggleTick <= toggleRepeatMs) return ToggleAction::Refuse;
+    if (popupVisible && withinDoubleClick(state, now, doubleClickMs)) {
+        // The second click of a double click: the first one showed the popup.
+        state.lastShowTick = 0;
+        state.lastToggleTick = now;
+        return ToggleAction::Keep;
+    }
     if (state.deactivationHideTick != 0) {
         const uint32_t hiddenAt = state.deactivationHideTick;
         state.deactivationHideTick = 0;
@@ -31,12 +45,17 @@ ToggleAction decideToggle(PopupClickState& state, uint32_t now, bool popupVisibl
     if (popupVisible) {
         state.hideRequested = true;
         state.deactivationHideTick = 0;
+        state.lastShowTick = 0;
         return ToggleAction::Hide;
     }
+    state.lastShowTick = now;
     return ToggleAction::Show;
 }
 
-bool decideDeactivationHide(PopupClickState& state, uint32_t now, uint64_t now64, bool cursorOnAnchor) {
+bool decideDeactivationHide(PopupClickState& state, uint32_t now, uint64_t now64, bool cursorOnAnchor,
+                            bool toOwnWindow, uint32_t doubleClickMs) {
+    if (toOwnWindow) return false;
+    if (cursorOnAnchor && withinDoubleClick(state, now, doubleClickMs)) return false;
     if (state.hideRequested) {
         state.hideRequested = false;
         state.deactivationHideTick = 0;

@@ -16,22 +16,29 @@ struct PopupClickState {
     uint32_t lastToggleTick = 0;          // when the toggle last ran or was refused
     int keepOpenCount = 0;                // focus losses that do not hide
     uint64_t keepOpenUntil = 0;           // deadline of keepOpenCount
+    uint32_t lastShowTick = 0;            // when the toggle last showed the popup; 0 none
 };
 
 constexpr uint32_t toggleRepeatMs = 50;        // WM_LBUTTONUP and NIN_SELECT of one click
 constexpr uint32_t clickAfterHideMs = 250;     // the click that took the focus away
 constexpr uint64_t keepOpenMs = 2000;
 
-enum class ToggleAction { Refuse, Show, Hide };
+// Keep: the second click of a double click on the icon; the popup stays shown
+// and takes the focus back.
+enum class ToggleAction { Refuse, Show, Hide, Keep };
 
 // One tray toggle at tick now; changes the state as the toggle does (Hide sets
-// hideRequested). The caller shows or hides the popup.
-ToggleAction decideToggle(PopupClickState& state, uint32_t now, bool popupVisible);
+// hideRequested). The caller shows or hides the popup. doubleClickMs: the
+// system's double-click time.
+ToggleAction decideToggle(PopupClickState& state, uint32_t now, bool popupVisible, uint32_t doubleClickMs);
 
 // A focus loss of the visible popup; true when it must hide. cursorOnAnchor:
 // the cursor lies on the tray icon (or taskbar), so the click that follows
-// must not reopen it.
-bool decideDeactivationHide(PopupClickState& state, uint32_t now, uint64_t now64, bool cursorOnAnchor);
+// must not reopen it. toOwnWindow: the focus goes to a window the popup owns
+// (a question, an error box, About), which must not hide its owner. The second
+// click of a double click on the icon does not hide it either.
+bool decideDeactivationHide(PopupClickState& state, uint32_t now, uint64_t now64, bool cursorOnAnchor,
+                            bool toOwnWindow, uint32_t doubleClickMs);
 
 // Allows one focus loss within two seconds (a dialog or a started program).
 void keepOpen(PopupClickState& state, uint64_t now64);

@@ -31,3 +31,11 @@ AboutHeader placeAboutHeader(int clientWidth, int dpi, int nameWidth) {
     place.nameWidth = nameWidth;
     return place;
 }
+
+Point placeAboutBox(const Rect* popup, const Rect& workArea, int width, int height) {
+    const Rect& around = popup && !popup->empty() ? *popup : workArea;
+    Point at{around.left + (around.width() - width) / 2, around.top + (around.height() - height) / 2};
+    at.x = std::max(workArea.left, std::min(at.x, workArea.right - width));
+    at.y = std::max(workArea.top, std::min(at.y, workArea.bottom - height));
+    return at;
+}

@@ -24,3 +24,7 @@ struct AboutHeader {
 };
 
 AboutHeader placeAboutHeader(int clientWidth, int dpi, int nameWidth);
+
+// Where the About box of width x height opens: centred on the popup when it
+// is shown, else on the work area, and kept inside the work area.
+Point placeAboutBox(const Rect* popup, const Rect& workArea, int width, int height);

@@ -16,8 +16,9 @@ std::u16string statusText(const StatusInputs& in) {
     if (!in.engineError.empty()) return u"Index error: " + std::u16string(in.engineError);
     if (in.searching) return u"Searching...";
     if (in.sleeping) return u"Sleeping...";
+    if (in.loading) return u"Loading index...";
     if (in.indexing) return u"Indexing Progress " + decimal(in.recordCount);
-    if (in.ready) return u"Matches " + decimal(static_cast<long long>(in.matches));
+    if (in.ready) return u"Matches " + decimal(static_cast<long long>(in.matches)) + (in.capped ? u"+" : u"");
     return u"Waiting for index...";
 }
 

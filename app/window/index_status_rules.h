@@ -15,10 +15,13 @@ struct StatusInputs {
     bool ready = false;
     int64_t recordCount = 0;
     size_t matches = 0;
+    bool capped = false;   // the engine stopped at its row limit: more exist
+    bool loading = false;  // the cache is being read off the user-interface thread
 };
 
 // The first that applies: an index error, "Searching...", "Sleeping...",
-// indexing progress, the match count, "Waiting for index...".
+// "Loading index...", indexing progress, the match count ("Matches 2000+"
+// when capped), "Waiting for index...".
 std::u16string statusText(const StatusInputs& inputs);
 
 // The error names missing rights: "administrator", "access denied" or

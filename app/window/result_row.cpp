@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/case_compare.h"
+#include "engine/index/path_text.h"
 
 
 ViewCategory viewCategoryOf(bool isDirectory, std::u16string_view extension) {
@@ -49,6 +50,15 @@ ResultRow toResultRow(const ParsedRow& parsed) {
     return row;
 }
 
+ResultRow renamedRow(const ResultRow& row, std::u16string_view newPath) {
+    ResultRow renamed = row;
+    renamed.fullPath = std::u16string(newPath);
+    renamed.name = std::u16string(fileNameOf(newPath));
+    if (!row.isDirectory) renamed.extensionText = extensionOf(renamed.name);
+    renamed.category = viewCategoryOf(row.isDirectory, row.isDirectory ? std::u16string_view() : renamed.extensionText);
+    return renamed;
+}
+
 bool isInScope(std::u16string_view path, std::u16string_view scopeFolder) {
     if (scopeFolder.empty()) return true;
     if (!startsWithIgnoreCase(path, scopeFolder)) return false;
@@ -66,4 +76,14 @@ std::vector<ResultRow> projectRows(const std::vector<ResultRow>& rows, std::u16s
         kept.push_back(row);
     }
     return kept;
+}
+
+uint32_t engineCategoryMask(const CategorySelection& categorySelected) {
+    // Engine codes: 0 Video, 1 Audio, 2 Compressed, 3 Image, 4 Executable, 5 Folder, 6 Other.
+    static constexpr uint32_t engineCode[viewCategoryCount] = {0, 1, 2, 6, 4, 5, 3};
+    uint32_t mask = 0;
+    for (size_t i = 0; i < viewCategoryCount; ++i) {
+        if (categorySelected[i]) mask |= 1u << engineCode[i];
+    }
+    return mask == 0 ? 0xFFFFFFFFu : mask;
 }

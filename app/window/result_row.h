@@ -44,9 +44,18 @@ ViewCategory viewCategoryOf(bool isDirectory, std::u16string_view extension);
 
 ResultRow toResultRow(const ParsedRow& parsed);
 
+// The row after its item was renamed to newPath: name, path, extension and
+// category follow the new name; its folder and loaded details stay.
+ResultRow renamedRow(const ResultRow& row, std::u16string_view newPath);
+
 // True when path is the scope folder or lies below it, ignoring case. A drive
 // root scope (C:\) admits everything on that drive.
 bool isInScope(std::u16string_view path, std::u16string_view scopeFolder);
+
+// The engine's category mask for the window's toggles: every category when
+// none is selected. The codes differ: the window's Document is the engine's
+// Other (3 is Image there), so the engine filters before its row cap.
+uint32_t engineCategoryMask(const CategorySelection& categorySelected);
 
 // Rows that pass the scope and the selected categories (none selected: all pass), in order.
 std::vector<ResultRow> projectRows(const std::vector<ResultRow>& rows, std::u16string_view scopeFolder,

@@ -61,13 +61,11 @@ WindowLayout layoutWindowRects(int clientWidth, int clientHeight, int dpi, int s
     return l;
 }
 
-FooterLayout layoutFooterRects(int clientWidth, int clientHeight, int dpi, int statusTextWidth, int brandTextWidth) {
+FooterLayout layoutFooterRects(int clientWidth, int clientHeight, int dpi, int brandTextWidth) {
     const int footerTop = clientHeight - dip(38, dpi);
     const int brandWidth = std::max(dip(72, dpi), brandTextWidth);
     int bx = clientWidth - (brandWidth + dip(3, dpi) + dip(19, dpi) + dip(16, dpi) + dip(96, dpi));
     bx = std::max(bx, dip(16, dpi));
-    // Right after the status text, never further right than the brand allows.
-    bx = std::min(bx, statusTextWidth + dip(8, dpi) + dip(16, dpi));
 
     FooterLayout f;
     const int statusY = footerTop + dip(1, dpi) + (dip(38, dpi) - dip(24, dpi)) / 2;
@@ -84,4 +82,9 @@ Rect categoryHighlightRect(const WindowLayout& layout, int index, int dpi) {
     if (r.empty()) return {};
     const int dx = dip(5, dpi), dy = dip(6, dpi);
     return {r.left - dx, r.top - dy, r.right + dx, r.bottom + dy};
+}
+
+bool listOverflows(size_t itemCount, int rowHeight, int clientHeight) {
+    if (rowHeight <= 0) return itemCount > 0;
+    return static_cast<long long>(itemCount) * rowHeight > std::max(0, clientHeight);
 }

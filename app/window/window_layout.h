@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 
 #include "app/window/geometry.h"
 
@@ -41,9 +42,15 @@ struct FooterLayout {
     Rect reindexButton;
 };
 
-// statusTextWidth: the status text measured with its digits as "8" (so counts
-// do not make the button jitter); brandTextWidth: the product name's width.
-FooterLayout layoutFooterRects(int clientWidth, int clientHeight, int dpi, int statusTextWidth, int brandTextWidth);
+// Re-Index stands left of the product name wherever the status text ends, so
+// it never moves when the text changes; the status label takes the width
+// before it (a longer text is cut there and shown whole in its tooltip).
+// brandTextWidth: the product name's width.
+FooterLayout layoutFooterRects(int clientWidth, int clientHeight, int dpi, int brandTextWidth);
+
+// The rows need more height than the list has: only then the vertical scroll
+// bar stands (a bar without a thumb beside a few rows is noise).
+bool listOverflows(size_t itemCount, int rowHeight, int clientHeight);
 
 // The category icon rectangle grown by 5 x 6 DIP; empty for a bad index or
 // an empty icon rectangle.

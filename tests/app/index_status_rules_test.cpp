@@ -26,6 +26,24 @@ TEST(StatusText, FirstApplicableStateWins) {
     EXPECT_EQ(statusText(many), u"Matches 1234567");  // no separators
 }
 
+TEST(StatusText, LoadingAndACappedAnswer) {
+    StatusInputs in;
+    in.sleeping = true;
+    in.loading = true;
+    in.ready = true;
+    in.matches = 2000;
+    in.capped = true;
+    EXPECT_EQ(statusText(in), u"Sleeping...");
+    in.sleeping = false;
+    EXPECT_EQ(statusText(in), u"Loading index...");
+    in.loading = false;
+    EXPECT_EQ(statusText(in), u"Matches 2000+");
+    in.matches = 37;  // the scope kept 37 of more than the engine gave
+    EXPECT_EQ(statusText(in), u"Matches 37+");
+    in.capped = false;
+    EXPECT_EQ(statusText(in), u"Matches 37");
+}
+
 TEST(RightsErrors, NamedInAnyLetterCase) {
     EXPECT_TRUE(namesMissingRights(u"Failed to open volume (0x00000005 ACCESS DENIED)"));
     EXPECT_TRUE(namesMissingRights(u"Run as Administrator to index C:"));

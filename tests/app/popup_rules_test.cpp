@@ -5,6 +5,7 @@
 namespace {
 
 constexpr int W = 500, H = 646, M = 8;
+constexpr uint32_t dbl = 500;  // double-click time
 
 TEST(PlacePopup, BesideABottomTaskbar) {
     const Rect taskbar{0, 1040, 1920, 1080};
@@ -41,55 +42,84 @@ TEST(PlacePopup, TooSmallAWorkAreaKeepsTheFarEdgeAtTheMargin) {
 
 TEST(TogglePopup, TwoTogglesFortyMillisecondsApartActOnce) {
     PopupClickState state;
-    EXPECT_EQ(decideToggle(state, 10000, false), ToggleAction::Show);
-    EXPECT_EQ(decideToggle(state, 10040, true), ToggleAction::Refuse);
+    EXPECT_EQ(decideToggle(state, 10000, false, 0), ToggleAction::Show);
+    EXPECT_EQ(decideToggle(state, 10040, true, 0), ToggleAction::Refuse);
     EXPECT_EQ(state.lastToggleTick, 10000u);  // a refusal inside 50 ms touches nothing
-    EXPECT_EQ(decideToggle(state, 10051, true), ToggleAction::Hide);
+    EXPECT_EQ(decideToggle(state, 10051, true, 0), ToggleAction::Hide);
     EXPECT_TRUE(state.hideRequested);
 }
 
 TEST(TogglePopup, AClickRightAfterAFocusLossHideLeavesThePopupClosed) {
     PopupClickState state;
-    ASSERT_EQ(decideToggle(state, 5000, false), ToggleAction::Show);
+    ASSERT_EQ(decideToggle(state, 5000, false, dbl), ToggleAction::Show);
     // Clicking the icon takes the focus first: the popup hides, then the click arrives.
-    EXPECT_TRUE(decideDeactivationHide(state, 9000, 9000, true));
-    EXPECT_EQ(decideToggle(state, 9100, false), ToggleAction::Refuse);
+    EXPECT_TRUE(decideDeactivationHide(state, 9000, 9000, true, false, dbl));
+    EXPECT_EQ(decideToggle(state, 9100, false, dbl), ToggleAction::Refuse);
     EXPECT_EQ(state.swallowClicks, 0);
     // A later click shows it again.
-    EXPECT_EQ(decideToggle(state, 9500, false), ToggleAction::Show);
+    EXPECT_EQ(decideToggle(state, 9500, false, dbl), ToggleAction::Show);
 }
 
 TEST(TogglePopup, ATaskbarClickSwallowsTheNextTrayClickOnly) {
     PopupClickState state;
-    EXPECT_TRUE(decideDeactivationHide(state, 1000, 1000, true));
+    EXPECT_TRUE(decideDeactivationHide(state, 1000, 1000, true, false, dbl));
     // The deactivation tick is older than 250 ms, the swallow is still counted.
-    EXPECT_EQ(decideToggle(state, 1400, false), ToggleAction::Refuse);
-    EXPECT_EQ(decideToggle(state, 1500, false), ToggleAction::Show);
+    EXPECT_EQ(decideToggle(state, 1400, false, dbl), ToggleAction::Refuse);
+    EXPECT_EQ(decideToggle(state, 1500, false, dbl), ToggleAction::Show);
 }
 
 TEST(TogglePopup, TicksWrapAround) {
     PopupClickState state;
     state.lastToggleTick = 0xFFFFFFF0u;
-    EXPECT_EQ(decideToggle(state, 0x10u, false), ToggleAction::Refuse);  // 32 ms later across the wrap
-    EXPECT_EQ(decideToggle(state, 0x100u, false), ToggleAction::Show);
+    EXPECT_EQ(decideToggle(state, 0x10u, false, dbl), ToggleAction::Refuse);  // 32 ms later across the wrap
+    EXPECT_EQ(decideToggle(state, 0x100u, false, dbl), ToggleAction::Show);
 }
 
 TEST(Deactivation, TheTrayToggleAndKeepOpenDoNotHide) {
     PopupClickState state;
-    ASSERT_EQ(decideToggle(state, 100, false), ToggleAction::Show);
-    ASSERT_EQ(decideToggle(state, 1000, true), ToggleAction::Hide);
-    EXPECT_FALSE(decideDeactivationHide(state, 1001, 1001, true));
+    ASSERT_EQ(decideToggle(state, 100, false, dbl), ToggleAction::Show);
+    ASSERT_EQ(decideToggle(state, 1000, true, dbl), ToggleAction::Hide);
+    EXPECT_FALSE(decideDeactivationHide(state, 1001, 1001, true, false, dbl));
     EXPECT_FALSE(state.hideRequested);
     EXPECT_EQ(state.deactivationHideTick, 0u);
 
     keepOpen(state, 50000);
-    EXPECT_FALSE(decideDeactivationHide(state, 51000, 51000, false));  // the dialog takes the focus
+    EXPECT_FALSE(decideDeactivationHide(state, 51000, 51000, false, false, dbl));  // the dialog takes the focus
     EXPECT_EQ(state.keepOpenUntil, 0u);
-    EXPECT_TRUE(decideDeactivationHide(state, 51500, 51500, false));   // the second loss hides
+    EXPECT_TRUE(decideDeactivationHide(state, 51500, 51500, false, false, dbl));   // the second loss hides
 
     keepOpen(state, 60000);
-    EXPECT_TRUE(decideDeactivationHide(state, 62500, 62500, false));   // past the deadline
+    EXPECT_TRUE(decideDeactivationHide(state, 62500, 62500, false, false, dbl));   // past the deadline
     EXPECT_EQ(state.keepOpenCount, 0);
+}
+
+TEST(TogglePopup, ADoubleClickLeavesThePopupOpen) {
+    PopupClickState state;
+    ASSERT_EQ(decideToggle(state, 1000, false, dbl), ToggleAction::Show);
+    // The second click takes the focus from the popup first: no hide.
+    EXPECT_FALSE(decideDeactivationHide(state, 1300, 1300, true, false, dbl));
+    EXPECT_EQ(decideToggle(state, 1310, true, dbl), ToggleAction::Keep);
+    // A later click closes it as usual.
+    EXPECT_EQ(decideToggle(state, 2500, true, dbl), ToggleAction::Hide);
+    // After the double-click time a click hides it.
+    ASSERT_EQ(decideToggle(state, 5000, false, dbl), ToggleAction::Show);
+    EXPECT_EQ(decideToggle(state, 5600, true, dbl), ToggleAction::Hide);
+}
+
+TEST(Deactivation, TheFocusGoingToAWindowOfThePopupNeverHidesIt) {
+    PopupClickState state;
+    ASSERT_EQ(decideToggle(state, 100, false, dbl), ToggleAction::Show);
+    // The Delete question, a rename error, About, the elevation question.
+    for (uint32_t t : {5000u, 6000u, 7000u}) {
+        EXPECT_FALSE(decideDeactivationHide(state, t, t, false, true, dbl));
+        EXPECT_EQ(state.deactivationHideTick, 0u);
+    }
+    // A kept-open count is not used up by them.
+    keepOpen(state, 8000);
+    EXPECT_FALSE(decideDeactivationHide(state, 8100, 8100, false, true, dbl));
+    EXPECT_EQ(state.keepOpenCount, 1);
+    EXPECT_TRUE(decideDeactivationHide(state, 9000, 9000, false, false, dbl) == false);
+    EXPECT_TRUE(decideDeactivationHide(state, 9100, 9100, false, false, dbl));
 }
 
 }  // namespace

@@ -87,4 +87,44 @@ TEST(RefreshLog, LineFormatAndCut) {
     EXPECT_EQ(formatRefreshLog(longQuery, timing).size(), 767u);
 }
 
+TEST(ResultRow, EngineCategoryMaskMapsTheWindowsToggles) {
+    const struct {
+        std::initializer_list<int> selected;
+        uint32_t mask;
+    } cases[] = {
+        {{}, 0xFFFFFFFFu},              // none selected: every category
+        {{viewVideo}, 1u << 0},
+        {{viewAudio}, 1u << 1},
+        {{viewCompressed}, 1u << 2},
+        {{viewDocument}, 1u << 6},      // the engine's Other
+        {{viewExecutable}, 1u << 4},
+        {{viewFolder}, 1u << 5},
+        {{viewImage}, 1u << 3},         // the engine's Image is 3
+        {{viewDocument, viewImage}, (1u << 6) | (1u << 3)},
+    };
+    for (const auto& c : cases) {
+        CategorySelection selection{};
+        for (int i : c.selected) selection[i] = true;
+        EXPECT_EQ(engineCategoryMask(selection), c.mask);
+    }
+}
+
+TEST(ResultRow, ARenamedRowFollowsItsNewName) {
+    ResultRow file = row(u"C:\\docs\\notes.txt", false, u"txt");
+    file.sizeText = u"2.0 KB";
+    file.detailsLoaded = true;
+    const ResultRow song = renamedRow(file, u"C:\\docs\\Tune.MP3");
+    EXPECT_EQ(song.name, u"Tune.MP3");
+    EXPECT_EQ(song.fullPath, u"C:\\docs\\Tune.MP3");
+    EXPECT_EQ(song.extensionText, u"mp3");
+    EXPECT_EQ(song.category, viewAudio);
+    EXPECT_EQ(song.folderText, u"C:\\docs");
+    EXPECT_EQ(song.sizeText, u"2.0 KB");
+    EXPECT_TRUE(song.detailsLoaded);
+    EXPECT_EQ(renamedRow(file, u"C:\\docs\\README").extensionText, u"");
+    const ResultRow folder = renamedRow(row(u"C:\\old.mp4", true), u"C:\\new.zip");
+    EXPECT_EQ(folder.extensionText, u"<DIR>");
+    EXPECT_EQ(folder.category, viewFolder);
+}
+
 }  // namespace

@@ -59,21 +59,26 @@ TEST(WindowLayout, ANarrowWindowKeepsTheSearchBoxUsable) {
     EXPECT_EQ(l.listColumnWidth, 120);
 }
 
-TEST(FooterLayout, ButtonFollowsTheStatusTextUpToTheBrand) {
-    // Short text: the button sits right after it.
-    FooterLayout f = layoutFooterRects(500, 646, 96, 100, 60);
-    EXPECT_EQ(f.reindexButton, (Rect{124, 613, 220, 641}));
-    EXPECT_EQ(f.statusLabel, (Rect{16, 616, 116, 640}));
-    // Long text: the brand's room stops the button, the label takes the rest.
-    f = layoutFooterRects(500, 646, 96, 900, 60);
-    EXPECT_EQ(f.reindexButton.left, 500 - (72 + 3 + 19 + 16 + 96));
-    EXPECT_EQ(f.statusLabel.right, f.reindexButton.left - 8);
+TEST(FooterLayout, ButtonStaysLeftOfTheBrandWhateverTheStatusSays) {
+    // The button never follows the status text, so a text that shrinks leaves
+    // nothing behind; the label takes the width up to the button.
+    FooterLayout f = layoutFooterRects(500, 646, 96, 60);
+    EXPECT_EQ(f.reindexButton, (Rect{500 - (72 + 3 + 19 + 16 + 96), 613, 500 - (72 + 3 + 19 + 16), 641}));
+    EXPECT_EQ(f.statusLabel, (Rect{16, 616, f.reindexButton.left - 8, 640}));
     // A wide brand name pushes it further left.
-    EXPECT_EQ(layoutFooterRects(500, 646, 96, 900, 120).reindexButton.left, 500 - (120 + 3 + 19 + 16 + 96));
-    // Never left of the margin, and an empty status gets no width.
-    f = layoutFooterRects(150, 646, 96, 0, 60);
+    EXPECT_EQ(layoutFooterRects(500, 646, 96, 120).reindexButton.left, 500 - (120 + 3 + 19 + 16 + 96));
+    // Never left of the margin; the label then gets no width.
+    f = layoutFooterRects(150, 646, 96, 60);
     EXPECT_EQ(f.reindexButton.left, 16);
     EXPECT_EQ(f.statusLabel.width(), 0);
+}
+
+TEST(ListOverflow, TheScrollBarOnlyWhenRowsDoNotFit) {
+    EXPECT_FALSE(listOverflows(0, 42, 396));
+    EXPECT_FALSE(listOverflows(5, 42, 396));
+    EXPECT_FALSE(listOverflows(9, 44, 396));  // exactly full
+    EXPECT_TRUE(listOverflows(10, 42, 396));
+    EXPECT_TRUE(listOverflows(1, 42, 0));
 }
 
 }  // namespace

@@ -244,8 +244,8 @@ TEST(SearchWindowStartUp, ATrayClickShowsThePopupAndASecondHidesIt) {
     EXPECT_LE(bounds.bottom, work.bottom - 8);
     EXPECT_TRUE(saveScreenshot("popup-tray-toggle"));
 
-    // A later click hides it.
-    Sleep(60);
+    // A later click, past the double-click time, hides it.
+    Sleep(GetDoubleClickTime() + 60);
     SendMessageW(window, WM_APP + 1, 1, MAKELPARAM(WM_LBUTTONUP, 1));
     pumpMessages(100);
     EXPECT_FALSE(IsWindowVisible(window));

@@ -101,6 +101,57 @@ void unmapDrive(wchar_t letter) {
     if (!device.empty()) runUnixShell("rm -f " + quoted(device));
 }
 
+Canvas::Canvas(int width, int height) : width_(width) {
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    dc_ = CreateCompatibleDC(nullptr);
+    bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits_), nullptr, 0);
+    previous_ = SelectObject(dc_, bitmap_);
+}
+
+Canvas::~Canvas() {
+    SelectObject(dc_, previous_);
+    DeleteObject(bitmap_);
+    DeleteDC(dc_);
+}
+
+COLORREF Canvas::at(int x, int y) const {
+    GdiFlush();
+    const uint32_t pixel = bits_[y * width_ + x];
+    return RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
+}
+
+bool Canvas::holds(const RECT& area, COLORREF colour) const {
+    for (int y = area.top; y < area.bottom; ++y) {
+        for (int x = area.left; x < area.right; ++x) {
+            if (at(x, y) == colour) return true;
+        }
+    }
+    return false;
+}
+
+void Canvas::grabScreen(const RECT& area) {
+    HDC screen = GetDC(nullptr);
+    BitBlt(dc_, 0, 0, area.right - area.left, area.bottom - area.top, screen, area.left, area.top, SRCCOPY);
+    ReleaseDC(nullptr, screen);
+}
+
+std::vector<uint32_t> screenPixels(const RECT& area) {
+    const int width = area.right - area.left, height = area.bottom - area.top;
+    std::vector<uint32_t> pixels;
+    if (width <= 0 || height <= 0) return pixels;
+    Canvas canvas(width, height);
+    canvas.grabScreen(area);
+    pixels.reserve(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const COLORREF c = canvas.at(x, y);
+            pixels.push_back((GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c));
+        }
+    }
+    return pixels;
+}
+
 bool saveScreenshotTo(const std::wstring& file, const RECT& area) {
     // Read back from the screen on the Windows side and written with GDI+'s
     // PNG encoder (GDI+ is started with the window).
@@ -178,11 +229,21 @@ void writeDword(const wchar_t* key, const wchar_t* name, DWORD value) {
     RegSetKeyValueW(HKEY_CURRENT_USER, key, name, REG_DWORD, &value, sizeof(value));
 }
 
+namespace {
+
+HWND searchWindowOfThisProcess = nullptr;
+
+}  // namespace
+
 void pumpMessages(DWORD ms, const std::function<bool()>& done) {
     const ULONGLONG deadline = GetTickCount64() + ms;
     while (GetTickCount64() < deadline) {
         MSG message;
         while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            // As the program's own loop does: Tab, Escape and Enter of the window.
+            if (searchWindowOfThisProcess && preTranslateWindowMessage(searchWindowOfThisProcess, nullptr, message)) {
+                continue;
+            }
             TranslateMessage(&message);
             DispatchMessageW(&message);
         }
@@ -225,6 +286,7 @@ HWND sharedSearchWindow() {
         if (!registerSearchWindowClass(app.instance, app.windowClass)) return HWND{};
         return createSearchWindow(app.instance, app.windowClass, app.title, 96);
     }();
+    searchWindowOfThisProcess = window;
     return window;
 }
 

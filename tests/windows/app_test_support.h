@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -23,6 +24,32 @@ std::string unixPath(const std::wstring& windowsPath);
 // prefix's dosdevices); removed by unmapDrive.
 bool mapDrive(wchar_t letter, const std::wstring& windowsFolder);
 void unmapDrive(wchar_t letter);
+
+// A 32-bit top-down bitmap to paint into, or to copy the screen into, and
+// read pixels from.
+class Canvas {
+public:
+    Canvas(int width, int height);
+    ~Canvas();
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+    HDC dc() const { return dc_; }
+    COLORREF at(int x, int y) const;
+    // Whether any pixel of the area has exactly this colour.
+    bool holds(const RECT& area, COLORREF colour) const;
+    // Copies the screen area starting at its top-left corner into the bitmap.
+    void grabScreen(const RECT& area);
+
+private:
+    int width_;
+    HDC dc_ = nullptr;
+    HBITMAP bitmap_ = nullptr;
+    HGDIOBJ previous_ = nullptr;
+    uint32_t* bits_ = nullptr;
+};
+
+// The pixels of a screen area, one 0x00RRGGBB value each, row by row.
+std::vector<uint32_t> screenPixels(const RECT& area);
 
 // Writes the screen to build/windows/screenshots/<name>.png.
 bool saveScreenshot(const std::string& name);

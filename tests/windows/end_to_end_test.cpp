@@ -192,9 +192,6 @@ protected:
         SendMessageW(window_, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(control(id)));
     }
 
-    // The pixels of a screen area, one 0x00RRGGBB value each, row by row.
-    static std::vector<uint32_t> screenPixels(const RECT& area);
-
     bool saveWindowShot(const wchar_t* name) const;
 
     static HWND findDialog(const wchar_t* caption) { return FindWindowW(L"#32770", caption); }
@@ -227,30 +224,6 @@ protected:
     SavedRegistryValue consent_{settingsKeyPath, L"ElevationConsent"};
     SavedRegistryValue runEntry_{runKeyPath, runValueName};
 };
-
-std::vector<uint32_t> EndToEnd::screenPixels(const RECT& area) {
-    const int width = area.right - area.left, height = area.bottom - area.top;
-    std::vector<uint32_t> pixels(static_cast<size_t>(std::max(0, width) * std::max(0, height)));
-    if (pixels.empty()) return pixels;
-    BITMAPINFO info{};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    void* bits = nullptr;
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (bitmap) {
-        HGDIOBJ previous = SelectObject(memory, bitmap);
-        BitBlt(memory, 0, 0, width, height, screen, area.left, area.top, SRCCOPY);
-        GdiFlush();
-        std::memcpy(pixels.data(), bits, pixels.size() * sizeof(uint32_t));
-        SelectObject(memory, previous);
-        DeleteObject(bitmap);
-    }
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-    for (uint32_t& p : pixels) p &= 0xFFFFFF;
-    return pixels;
-}
 
 bool EndToEnd::saveWindowShot(const wchar_t* name) const {
     RECT r{};
@@ -302,6 +275,16 @@ TEST_F(EndToEnd, SearchFilterAndItemCommands) {
         const std::vector<uint32_t> sizeLine = screenPixels(secondLine);
         return inked(sizeLine) && sizeLine != extensionLine;
     }));
+    // The picture shows a selected row and the mouse over "Search folder".
+    select(one);
+    RECT folder{};
+    GetWindowRect(control(IDC_FOLDER_BUTTON), &folder);
+    INPUT move{};
+    move.type = INPUT_MOUSE;
+    move.mi.dx = MulDiv((folder.left + folder.right) / 2, 65536, GetSystemMetrics(SM_CXSCREEN));
+    move.mi.dy = MulDiv((folder.top + folder.bottom) / 2, 65536, GetSystemMetrics(SM_CYSCREEN));
+    move.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    SendInput(1, &move, sizeof(INPUT));
     pumpMessages(300);  // the other controls' painting reaches the screen
     EXPECT_TRUE(saveWindowShot(L"popup-results.png"));
 
@@ -324,6 +307,9 @@ TEST_F(EndToEnd, SearchFilterAndItemCommands) {
         RECT shot{}, menuRect{};
         GetWindowRect(window_, &shot);
         GetWindowRect(menu, &menuRect);
+        // At the row, below it (or above it without room), not over it.
+        EXPECT_TRUE(menuRect.top >= row.bottom - 1 || menuRect.bottom <= row.top + 1)
+            << "menu " << menuRect.top << ".." << menuRect.bottom << ", row " << row.top << ".." << row.bottom;
         UnionRect(&shot, &shot, &menuRect);
         EXPECT_TRUE(saveScreenshotTo(screenshotFile(L"context-menu.png"), shot));
         key(VK_ESCAPE);

@@ -31,49 +31,6 @@ RECT clientRectOf(HWND control) {
 
 Rect toRect(const RECT& r) { return Rect{r.left, r.top, r.right, r.bottom}; }
 
-// A 32-bit top-down bitmap to paint into and read pixels from.
-class Canvas {
-public:
-    Canvas(int width, int height) : width_(width) {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(info.bmiHeader);
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = -height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        dc_ = CreateCompatibleDC(nullptr);
-        bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits_), nullptr, 0);
-        previous_ = SelectObject(dc_, bitmap_);
-    }
-    ~Canvas() {
-        SelectObject(dc_, previous_);
-        DeleteObject(bitmap_);
-        DeleteDC(dc_);
-    }
-    HDC dc() const { return dc_; }
-    COLORREF at(int x, int y) const {
-        GdiFlush();
-        const uint32_t pixel = bits_[y * width_ + x];
-        return RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
-    }
-    // Whether any pixel of the area has exactly this colour.
-    bool holds(const RECT& area, COLORREF colour) const {
-        for (int y = area.top; y < area.bottom; ++y) {
-            for (int x = area.left; x < area.right; ++x) {
-                if (at(x, y) == colour) return true;
-            }
-        }
-        return false;
-    }
-
-private:
-    int width_;
-    HDC dc_ = nullptr;
-    HBITMAP bitmap_ = nullptr;
-    HGDIOBJ previous_ = nullptr;
-    uint32_t* bits_ = nullptr;
-};
-
 void pressKey(HWND control, WPARAM key, bool control_down) {
     BYTE keys[256] = {};
     GetKeyboardState(keys);
@@ -369,7 +326,12 @@ void showWithRows(SearchWindow& w, HWND window, int detailKind) {
     updateStatus(w, w.rows.size());
     w.clicks = PopupClickState{};
     showPopup(w);
+    // A selected row and the mouse over "Computer", as a user would see them.
+    selectRow(w, 1);
+    w.hotButton = w.computerButton;
+    InvalidateRect(w.computerButton, nullptr, FALSE);
     pumpMessages(400);
+    w.hotButton = nullptr;
 }
 
 bool saveWindowShot(HWND window, const std::string& file) {

@@ -110,6 +110,12 @@ bool translateWindowAccelerator(HWND window, HACCEL accelerators, MSG& message) 
     return TranslateAcceleratorW(target, accelerators, &message) != 0;
 }
 
+bool preTranslateWindowMessage(HWND window, HACCEL accelerators, MSG& message) {
+    if (translateWindowAccelerator(window, accelerators, message)) return true;
+    // Tab through the controls, Escape to hide, and the keyboard focus cues.
+    return window && IsWindow(window) && IsDialogMessageW(window, &message);
+}
+
 int runMessageLoop(HINSTANCE instance, HWND window) {
     HICON icon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_APPLICATION_ICON));
     SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
@@ -127,7 +133,7 @@ int runMessageLoop(HINSTANCE instance, HWND window) {
             DestroyWindow(window);
             continue;
         }
-        if (translateWindowAccelerator(window, accelerators, message)) continue;
+        if (preTranslateWindowMessage(window, accelerators, message)) continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }

@@ -55,8 +55,15 @@ void addTrayIcon(SearchWindow& w) {
     icon.uID = trayIconId;
     icon.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     icon.uCallbackMessage = WM_TRAY_CALLBACK;
-    icon.hIcon = LoadIconW(reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(w.window, GWLP_HINSTANCE)),
-                           MAKEINTRESOURCEW(IDI_SMALL_ICON));
+    // The small image drawn for this DPI, not the large one scaled down.
+    if (!w.trayIconImage) {
+        const UINT dpi = static_cast<UINT>(windowDpi(w));
+        w.trayIconImage = static_cast<HICON>(
+            LoadImageW(reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(w.window, GWLP_HINSTANCE)),
+                       MAKEINTRESOURCEW(IDI_SMALL_ICON), IMAGE_ICON, GetSystemMetricsForDpi(SM_CXSMICON, dpi),
+                       GetSystemMetricsForDpi(SM_CYSMICON, dpi), LR_DEFAULTCOLOR));
+    }
+    icon.hIcon = w.trayIconImage;
     lstrcpynW(icon.szTip, L"Kestrion", ARRAYSIZE(icon.szTip));
     // Started at logon, the shell's notification area may not exist yet; the
     // index poll tries again until it does.
@@ -71,10 +78,11 @@ void retryTrayIcon(SearchWindow& w) {
 }
 
 void removeTrayIcon(SearchWindow& w) {
-    if (w.trayIcon.cbSize == 0) return;
-    if (w.trayIconAdded) Shell_NotifyIconW(NIM_DELETE, &w.trayIcon);
+    if (w.trayIcon.cbSize != 0 && w.trayIconAdded) Shell_NotifyIconW(NIM_DELETE, &w.trayIcon);
     w.trayIcon = NOTIFYICONDATAW{};
     w.trayIconAdded = false;
+    if (w.trayIconImage) DestroyIcon(w.trayIconImage);
+    w.trayIconImage = nullptr;
 }
 
 LRESULT onTrayEvent(SearchWindow& w, LPARAM lParam) {
@@ -95,8 +103,11 @@ LRESULT onTrayEvent(SearchWindow& w, LPARAM lParam) {
 }
 
 bool togglePopup(SearchWindow& w) {
-    switch (decideToggle(w.clicks, GetTickCount(), w.window && IsWindowVisible(w.window))) {
+    switch (decideToggle(w.clicks, GetTickCount(), w.window && IsWindowVisible(w.window), GetDoubleClickTime())) {
         case ToggleAction::Refuse:
+            return false;
+        case ToggleAction::Keep:
+            regainFocus(w);
             return false;
         case ToggleAction::Hide:
             hidePopup(w);
@@ -115,11 +126,31 @@ void hidePopup(SearchWindow& w) {
     SetTimer(w.window, TIMER_SLEEP, sleepAfterMs, nullptr);
 }
 
-void onDeactivate(SearchWindow& w) {
+void onDeactivate(SearchWindow& w, HWND activated) {
     if (!w.window || !IsWindowVisible(w.window)) return;
+    // Where the keyboard was, for when the popup is active again.
+    HWND focus = GetFocus();
+    if (focus && IsChild(w.window, focus)) w.focusBeforeDeactivate = focus;
+    // A question, error box, About or folder picker that the popup owns.
+    const bool toOwnWindow = activated && activated != w.window && GetAncestor(activated, GA_ROOTOWNER) == w.window;
     POINT cursor{};
     const bool onAnchor = GetCursorPos(&cursor) && anchorRect(w).contains(cursor.x, cursor.y);
-    if (decideDeactivationHide(w.clicks, GetTickCount(), GetTickCount64(), onAnchor)) hidePopup(w);
+    if (decideDeactivationHide(w.clicks, GetTickCount(), GetTickCount64(), onAnchor, toOwnWindow, GetDoubleClickTime())) {
+        hidePopup(w);
+    }
+}
+
+void onActivate(SearchWindow& w) {
+    if (!w.window || !IsWindowVisible(w.window)) return;
+    HWND focus = w.focusBeforeDeactivate;
+    if (!focus || !IsWindow(focus) || !IsChild(w.window, focus) || !IsWindowVisible(focus)) focus = w.searchBox;
+    if (focus) SetFocus(focus);
+}
+
+void regainFocus(SearchWindow& w) {
+    if (!w.window || !IsWindowVisible(w.window)) return;
+    SetForegroundWindow(w.window);
+    if (GetActiveWindow() == w.window) onActivate(w);
 }
 
 void keepPopupOpen(SearchWindow& w) { keepOpen(w.clicks, GetTickCount64()); }
@@ -147,6 +178,7 @@ void showPopup(SearchWindow& w) {
     const int height = scaled(w, windowHeightDip);
     const int margin = scaled(w, 8);
     resetForShow(w.clicks);
+    w.focusBeforeDeactivate = nullptr;
 
     Rect taskbar;
     if (!taskbarRect(taskbar)) taskbar = workAreaRect();

@@ -16,6 +16,27 @@ int dialogDpi(HWND dialog) {
     return effectiveDpi(static_cast<int>(GetDpiForWindow(dialog)), searchWindow().dpi);
 }
 
+// Centred on the popup, or on the work area when the popup is hidden (it may
+// never have been shown, and its place then means nothing).
+void placeDialog(HWND dialog) {
+    RECT box{};
+    GetWindowRect(dialog, &box);
+    const SearchWindow& w = searchWindow();
+    RECT popupRect{};
+    const bool onPopup = w.window && IsWindowVisible(w.window) && GetWindowRect(w.window, &popupRect);
+    const Rect popup{popupRect.left, popupRect.top, popupRect.right, popupRect.bottom};
+    RECT workRect{};
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    HMONITOR nearest = MonitorFromWindow(onPopup ? w.window : dialog, MONITOR_DEFAULTTOPRIMARY);
+    if (nearest && GetMonitorInfoW(nearest, &monitor)) workRect = monitor.rcWork;
+    else SystemParametersInfoW(SPI_GETWORKAREA, 0, &workRect, 0);
+    const Point at = placeAboutBox(onPopup ? &popup : nullptr,
+                                   Rect{workRect.left, workRect.top, workRect.right, workRect.bottom},
+                                   box.right - box.left, box.bottom - box.top);
+    SetWindowPos(dialog, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void initDialog(HWND dialog) {
     if (!whiteBrush) whiteBrush = CreateSolidBrush(palette::white);
     if (!titleFont) {
@@ -60,6 +81,7 @@ void initDialog(HWND dialog) {
         const Rect& r = layout.okButton;
         MoveWindow(ok, r.left, r.top, r.width(), r.height(), TRUE);
     }
+    placeDialog(dialog);
     InvalidateRect(dialog, nullptr, TRUE);
 }
 
@@ -134,4 +156,5 @@ INT_PTR CALLBACK aboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
 void showAboutBox(SearchWindow& w) {
     HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(w.window, GWLP_HINSTANCE));
     DialogBoxParamW(instance, MAKEINTRESOURCEW(IDD_ABOUT), w.window, aboutDialogProc, 0);
+    regainFocus(w);
 }

@@ -1,6 +1,9 @@
 // Fonts, controls and layout of the search window, and the search box,
 // category and detail-kind behaviour.
+#include <algorithm>
+
 #include "app/main/win32/wide_text.h"
+#include "app/window/label_fit.h"
 #include "app/window/win32/search_window.h"
 
 namespace {
@@ -38,24 +41,82 @@ HWND makeControl(SearchWindow& w, const wchar_t* className, const wchar_t* text,
                            reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(w.window, GWLP_HINSTANCE)), nullptr);
 }
 
-// Ctrl+A selects all, Delete empties a non-empty box, Enter opens the selection.
+bool keyDown(int key) { return GetKeyState(key) < 0; }
+
+// Up, Down, Page Up and Page Down move the list's selection while the box
+// keeps the focus; Enter opens the selected row and Shift+Enter reveals it;
+// Ctrl+A selects all and Delete empties a non-empty box. Every other key
+// edits the text.
 LRESULT CALLBACK searchBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+    SearchWindow& w = searchWindow();
+    if (message == WM_GETDLGCODE) {
+        // Enter would otherwise go to the window as a dialog's OK.
+        LRESULT code = DefSubclassProc(box, message, wParam, lParam);
+        const MSG* key = reinterpret_cast<const MSG*>(lParam);
+        if (key && key->message == WM_KEYDOWN &&
+            searchBoxKey(static_cast<unsigned>(key->wParam), keyDown(VK_CONTROL), keyDown(VK_SHIFT)).action !=
+                KeyAction::None) {
+            code |= DLGC_WANTALLKEYS;
+        }
+        return code;
+    }
     if (message == WM_KEYDOWN) {
-        if (wParam == 'A' && GetKeyState(VK_CONTROL) < 0) {
-            SendMessageW(box, EM_SETSEL, 0, -1);
-            return 0;
-        }
-        if (wParam == VK_DELETE && GetWindowTextLengthW(box) > 0) {
-            SetWindowTextW(box, L"");
-            return 0;
-        }
-        if (wParam == VK_RETURN) {
-            SendMessageW(GetParent(box), WM_KEYDOWN, wParam, lParam);
-            return 0;
+        const KeyCommand command =
+            searchBoxKey(static_cast<unsigned>(wParam), keyDown(VK_CONTROL), keyDown(VK_SHIFT));
+        switch (command.action) {
+            case KeyAction::SelectAllText:
+                SendMessageW(box, EM_SETSEL, 0, -1);
+                return 0;
+            case KeyAction::ClearText:
+                if (GetWindowTextLengthW(box) == 0) break;
+                SetWindowTextW(box, L"");
+                return 0;
+            case KeyAction::MoveSelection:
+                moveListSelection(w, command.move);
+                return 0;
+            case KeyAction::Open:
+                openItem(w);
+                return 0;
+            case KeyAction::Reveal:
+                revealItem(w);
+                return 0;
+            default:
+                break;
         }
     }
-    if (message == WM_CHAR && (wParam == L'\r' || wParam == L'\n')) return 0;  // no beep for the forwarded Enter
+    if (message == WM_CHAR && (wParam == L'\r' || wParam == L'\n')) return 0;  // no beep after Enter
     return DefSubclassProc(box, message, wParam, lParam);
+}
+
+bool isOwnerButton(const SearchWindow& w, HWND control) {
+    if (!control) return false;
+    for (HWND button : {w.clearButton, w.computerButton, w.folderButton, w.reindexButton}) {
+        if (button == control) return true;
+    }
+    for (HWND button : w.categoryButtons) {
+        if (button == control) return true;
+    }
+    for (HWND button : w.detailButtons) {
+        if (button == control) return true;
+    }
+    return false;
+}
+
+HWND makeStatusTip(SearchWindow& w) {
+    HWND tip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, 0, 0,
+                               0, 0, w.window, nullptr,
+                               reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(w.window, GWLP_HINSTANCE)), nullptr);
+    if (!tip) return nullptr;
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof(tool);
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = w.window;
+    tool.uId = reinterpret_cast<UINT_PTR>(w.statusLabel);
+    tool.lpszText = const_cast<wchar_t*>(L"");
+    SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    // Long error texts wrap inside the tip instead of running off the screen.
+    SendMessageW(tip, TTM_SETMAXTIPWIDTH, 0, scaled(w, 420));
+    return tip;
 }
 
 }  // namespace
@@ -81,7 +142,7 @@ void createFonts(SearchWindow& w) {
     replaceFont(w.statusFont, makeFont(base, dip(13, dpi), 0));
     replaceFont(w.brandFont, makeFont(base, dip(15, dpi), 700));
     replaceFont(w.categoryFont, makeFont(base, dip(11, dpi), 700));
-    replaceFont(w.categoryFontNarrow, makeFont(base, dip(10, dpi), 700));
+    w.categoryFontHeight = 0;  // fitted again by the layout
     applyFonts(w);
 }
 
@@ -95,8 +156,7 @@ void applyFonts(SearchWindow& w) {
 }
 
 void destroyFonts(SearchWindow& w) {
-    for (HFONT* font : {&w.mainFont, &w.secondaryFont, &w.buttonFont, &w.statusFont, &w.brandFont, &w.categoryFont,
-                        &w.categoryFontNarrow}) {
+    for (HFONT* font : {&w.mainFont, &w.secondaryFont, &w.buttonFont, &w.statusFont, &w.brandFont, &w.categoryFont}) {
         if (*font) DeleteObject(*font);
         *font = nullptr;
     }
@@ -123,14 +183,19 @@ void createControls(SearchWindow& w) {
             SendMessageW(w.detailButtons[k], BM_SETCHECK, k == w.detailKind ? BST_CHECKED : BST_UNCHECKED, 0);
         }
     }
-    w.statusLabel =
-        makeControl(w, L"Static", L"Indexing files...", WS_VISIBLE | SS_CENTERIMAGE | SS_NOPREFIX, IDC_STATUS_LABEL);
+    // SS_NOTIFY lets the tooltip see the mouse over the label.
+    w.statusLabel = makeControl(w, L"Static", L"Indexing files...",
+                                WS_VISIBLE | SS_CENTERIMAGE | SS_NOPREFIX | SS_ENDELLIPSIS | SS_NOTIFY, IDC_STATUS_LABEL);
     w.reindexButton = makeControl(w, L"Button", L"Re-Index", ownerButton, IDC_REINDEX_BUTTON);
     w.resultList = makeControl(w, WC_LISTVIEWW, nullptr,
                                WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS |
                                    LVS_EDITLABELS | LVS_OWNERDRAWFIXED | LVS_NOCOLUMNHEADER,
                                IDC_RESULT_LIST);
     applyFonts(w);
+    for (HWND child = GetWindow(w.window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (isOwnerButton(w, child)) SetWindowSubclass(child, ownerButtonProc, 1, 0);
+    }
+    if (w.statusLabel) w.statusTip = makeStatusTip(w);
     if (w.resultList) {
         const DWORD extended = LVS_EX_FULLROWSELECT | LVS_EX_LABELTIP | LVS_EX_DOUBLEBUFFER;
         SendMessageW(w.resultList, LVM_SETEXTENDEDLISTVIEWSTYLE, static_cast<WPARAM>(-1), extended);
@@ -154,7 +219,10 @@ void createControls(SearchWindow& w) {
 void updateListScrollBars(SearchWindow& w) {
     if (!w.resultList) return;
     ShowScrollBar(w.resultList, SB_HORZ, FALSE);
-    ShowScrollBar(w.resultList, SB_VERT, SendMessageW(w.resultList, LVM_GETITEMCOUNT, 0, 0) > 0);
+    RECT client{};
+    GetClientRect(w.resultList, &client);
+    const size_t items = static_cast<size_t>(std::max<LRESULT>(0, SendMessageW(w.resultList, LVM_GETITEMCOUNT, 0, 0)));
+    ShowScrollBar(w.resultList, SB_VERT, listOverflows(items, scaled(w, rowHeightDip), client.bottom - client.top));
 }
 
 void layoutWindow(SearchWindow& w) {
@@ -184,10 +252,14 @@ void layoutWindow(SearchWindow& w) {
         SendMessageW(w.resultList, LVM_SETICONSPACING, 0, MAKELPARAM(0, dip(rowHeightDip, dpi)));
         SendMessageW(w.resultList, LVM_SETVIEW, LV_VIEW_DETAILS, 0);
     }
-    // The system owns the region once it is set.
-    HRGN region = CreateRoundRectRgn(client.left, client.top, client.right + 1, client.bottom + 1, l.cornerDiameter,
-                                     l.cornerDiameter);
-    if (region && !SetWindowRgn(w.window, region, TRUE)) DeleteObject(region);
+    fitCategoryFont(w);
+    // Where DWM rounds the corners smoothly, a region would cut them jagged.
+    if (!w.cornersByDwm) {
+        // The system owns the region once it is set.
+        HRGN region = CreateRoundRectRgn(client.left, client.top, client.right + 1, client.bottom + 1,
+                                         l.cornerDiameter, l.cornerDiameter);
+        if (region && !SetWindowRgn(w.window, region, TRUE)) DeleteObject(region);
+    }
     updateListScrollBars(w);
     if (w.resultList) InvalidateRect(w.resultList, nullptr, TRUE);
     updateClearButton(w);
@@ -197,27 +269,16 @@ void layoutFooter(SearchWindow& w) {
     if (!w.window || !w.statusLabel || !w.reindexButton) return;
     RECT client{};
     GetClientRect(w.window, &client);
-    const int dpi = windowDpi(w);
-    std::u16string status = w.lastStatusText.empty() ? windowText(w.statusLabel) : w.lastStatusText;
-    // Digits as "8", so changing counts do not move the button.
-    for (char16_t& unit : status) {
-        if (unit >= u'0' && unit <= u'9') unit = u'8';
-    }
-    int statusWidth = 0;
     int brandWidth = 0;
     if (HDC dc = GetDC(w.window)) {
         SIZE size{};
-        HGDIOBJ previous = SelectObject(dc, w.statusFont ? w.statusFont : GetStockObject(DEFAULT_GUI_FONT));
-        if (!status.empty() && GetTextExtentPoint32W(dc, wide(status), static_cast<int>(status.size()), &size)) {
-            statusWidth = size.cx;
-        }
-        SelectObject(dc, w.brandFont ? w.brandFont : GetStockObject(DEFAULT_GUI_FONT));
+        HGDIOBJ previous = SelectObject(dc, w.brandFont ? w.brandFont : GetStockObject(DEFAULT_GUI_FONT));
         if (GetTextExtentPoint32W(dc, L"Kestrion", 8, &size)) brandWidth = size.cx;
         SelectObject(dc, previous);
         ReleaseDC(w.window, dc);
     }
     const FooterLayout f =
-        layoutFooterRects(client.right - client.left, client.bottom - client.top, dpi, statusWidth, brandWidth);
+        layoutFooterRects(client.right - client.left, client.bottom - client.top, windowDpi(w), brandWidth);
     moveTo(w.statusLabel, f.statusLabel);
     moveTo(w.reindexButton, f.reindexButton);
 }
@@ -248,4 +309,74 @@ void selectDetailKind(SearchWindow& w, int kind) {
         InvalidateRect(w.detailButtons[k], nullptr, TRUE);
     }
     RefreshResults(w);
+}
+
+void fitCategoryFont(SearchWindow& w) {
+    if (!w.window || !w.categoryButtons[0]) return;
+    const int dpi = windowDpi(w);
+    // A little room on each side, so a label never touches its neighbour.
+    const int available = w.layout.categoryLabels[0].width() - 2 * dip(2, dpi);
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof(metrics);
+    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
+    HDC dc = GetDC(w.window);
+    if (!dc) return;
+    const auto widestAt = [&](int height) {
+        int widest = 0;
+        HFONT font = makeFont(metrics.lfMessageFont, height, 700);
+        HGDIOBJ previous = font ? SelectObject(dc, font) : nullptr;
+        for (const wchar_t* name : categoryNames) {
+            SIZE size{};
+            if (GetTextExtentPoint32W(dc, name, lstrlenW(name), &size)) widest = std::max(widest, static_cast<int>(size.cx));
+        }
+        if (previous) SelectObject(dc, previous);
+        if (font) DeleteObject(font);
+        return widest;
+    };
+    const int height = fitLabelHeight(dip(11, dpi), dip(8, dpi), available, widestAt);
+    ReleaseDC(w.window, dc);
+    if (height == w.categoryFontHeight && w.categoryFont) return;
+    if (HFONT font = makeFont(metrics.lfMessageFont, height, 700)) {
+        replaceFont(w.categoryFont, font);
+        w.categoryFontHeight = height;
+    }
+    for (HWND label : w.categoryButtons) {
+        if (label) InvalidateRect(label, nullptr, TRUE);
+    }
+}
+
+LRESULT CALLBACK ownerButtonProc(HWND button, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+    SearchWindow& w = searchWindow();
+    switch (message) {
+        case WM_MOUSEMOVE:
+            // Owner-drawn buttons get no hot state of their own: track the mouse.
+            if (w.hotButton != button) {
+                if (w.hotButton) InvalidateRect(w.hotButton, nullptr, FALSE);
+                w.hotButton = button;
+                TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, button, 0};
+                TrackMouseEvent(&track);
+                InvalidateRect(button, nullptr, FALSE);
+            }
+            break;
+        case WM_MOUSELEAVE:
+            if (w.hotButton == button) {
+                w.hotButton = nullptr;
+                InvalidateRect(button, nullptr, FALSE);
+            }
+            break;
+        case WM_LBUTTONUP: {
+            // A click leaves the keyboard with the search box: the next typed
+            // letter goes there, and Space does not click the button again.
+            const LRESULT result = DefSubclassProc(button, message, wParam, lParam);
+            if (w.searchBox && GetFocus() == button) SetFocus(w.searchBox);
+            return result;
+        }
+        case WM_NCDESTROY:
+            if (w.hotButton == button) w.hotButton = nullptr;
+            RemoveWindowSubclass(button, ownerButtonProc, 1);
+            break;
+        default:
+            break;
+    }
+    return DefSubclassProc(button, message, wParam, lParam);
 }

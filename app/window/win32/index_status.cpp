@@ -4,6 +4,8 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <system_error>
+#include <thread>
 
 #include "app/main/win32/app_state.h"
 #include "app/main/win32/wide_text.h"
@@ -85,12 +87,34 @@ void readEngineState(SearchWindow& w) {
     w.engineError = lastEngineError();
 }
 
+// Reading a large cache takes seconds: it runs on a thread of its own, so
+// the popup shows at once and says the index is loading.
 void loadIndex(SearchWindow& w) {
-    if (!w.window || w.engineIndexing) return;
-    const bool loaded = zent_load_cached_index(engineDrive(w).c_str(), true, w.scopeFolder.empty());
+    if (!w.window || w.engineIndexing || w.engineLoading) return;
+    const uint64_t operation = ++w.indexOperation;
+    w.engineLoading.exchange(true);
+    HWND window = w.window;
+    const std::string drive = engineDrive(w);
+    const bool allDrives = w.scopeFolder.empty();
+    const auto load = [window, drive, allDrives, operation] {
+        const bool loaded = zent_load_cached_index(drive.c_str(), true, allDrives);
+        if (IsWindow(window)) PostMessageW(window, WM_INDEX_LOADED, loaded, static_cast<LPARAM>(operation));
+    };
+    try {
+        std::thread(load).detach();
+    } catch (const std::system_error&) {
+        load();  // no thread to be had: load here, late rather than never
+    }
+    updateStatus(w, w.rows.size());
+}
+
+void onIndexLoaded(SearchWindow& w, bool loaded, uint64_t operation) {
+    if (operation != w.indexOperation) return;  // a start or a newer load took over
+    w.engineLoading.exchange(false);
     readEngineState(w);
     w.wasReady = w.engineReady;
-    w.forceRefresh = false;
+    // The query typed before or during the load runs now.
+    w.forceRefresh = loaded && hasNonBlank(windowText(w.searchBox));
     if (loaded) postIndexState(w);
     else startIndexing(w, false);
 }
@@ -100,6 +124,8 @@ void startIndexing(SearchWindow& w, bool keepRows) {
         w.rows.clear();
         resetSearchCache(w);
     }
+    ++w.indexOperation;  // a cache load still running is superseded
+    w.engineLoading.exchange(false);
     w.engineIndexing.exchange(true);
     w.engineReady.exchange(false);
     w.wasReady = false;
@@ -119,11 +145,12 @@ void startIndexing(SearchWindow& w, bool keepRows) {
 
 void pollIndex(SearchWindow& w) {
     readEngineState(w);
-    if (!w.engineIndexing && !w.engineReady && namesMissingRights(w.engineError) && !isElevated() &&
-        w.relaunchAttempts < maxRelaunchAttempts) {
+    if (!w.engineIndexing && !w.engineReady && !w.engineLoading && namesMissingRights(w.engineError) &&
+        !isElevated() && w.relaunchAttempts < maxRelaunchAttempts) {
         const ElevationOutcome outcome = ensureElevation(w.window);
         if (outcome == ElevationOutcome::RelaunchStarted) return;  // the window is gone
         if (outcome == ElevationOutcome::RelaunchFailed) ++w.relaunchAttempts;
+        regainFocus(w);
     }
     postIndexState(w);
 }
@@ -150,14 +177,25 @@ void updateStatus(SearchWindow& w, size_t matches) {
     inputs.engineError = w.engineError;
     inputs.searching = w.searching;
     inputs.sleeping = w.sleeping;
+    inputs.loading = w.engineLoading;
     inputs.indexing = w.engineIndexing;
     inputs.ready = w.engineReady;
     inputs.recordCount = w.engineRecordCount;
     inputs.matches = matches;
+    inputs.capped = w.rowsCapped;
     const std::u16string text = statusText(inputs);
     if (text != w.lastStatusText) {
         w.lastStatusText = text;
         SetWindowTextW(w.statusLabel, wide(text));
+        if (w.statusTip) {
+            // The label cuts a long error; the tip shows it whole.
+            TTTOOLINFOW tool{};
+            tool.cbSize = sizeof(tool);
+            tool.hwnd = w.window;
+            tool.uId = reinterpret_cast<UINT_PTR>(w.statusLabel);
+            tool.lpszText = const_cast<wchar_t*>(wide(w.lastStatusText));
+            SendMessageW(w.statusTip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+        }
         if (w.window) layoutFooter(w);
     }
     updateReindexButton(w);
@@ -165,7 +203,7 @@ void updateStatus(SearchWindow& w, size_t matches) {
 
 void updateReindexButton(SearchWindow& w) {
     if (!w.reindexButton) return;
-    const bool enable = !w.engineIndexing;
+    const bool enable = !w.engineIndexing && !w.engineLoading;
     if ((IsWindowEnabled(w.reindexButton) != FALSE) != enable) {
         EnableWindow(w.reindexButton, enable);
         InvalidateRect(w.reindexButton, nullptr, TRUE);
@@ -174,8 +212,8 @@ void updateReindexButton(SearchWindow& w) {
 
 void sleepIndex(SearchWindow& w) {
     if (w.sleeping || (w.window && IsWindowVisible(w.window))) return;
-    if (w.engineIndexing) {
-        // Never unload an index that is being built; look again in a minute.
+    if (w.engineIndexing || w.engineLoading) {
+        // Never unload an index that is being built or read; look again in a minute.
         KillTimer(w.window, TIMER_SLEEP);
         SetTimer(w.window, TIMER_SLEEP, sleepAfterMs, nullptr);
         return;
@@ -185,6 +223,9 @@ void sleepIndex(SearchWindow& w) {
     ++w.resultGeneration;
     w.detailsPending.store(false);
     w.searching = false;
+    w.rowsCapped = false;
+    // The rows go with the index: they would offer commands on items the
+    // index no longer vouches for.
     w.rows.clear();
     resetSearchCache(w);
     if (w.resultList) {
@@ -251,7 +292,7 @@ void chooseFolder(SearchWindow& w) {
 }
 
 void rebuildIndex(SearchWindow& w) {
-    if (!w.engineIndexing) startIndexing(w, true);
+    if (!w.engineIndexing && !w.engineLoading) startIndexing(w, true);
 }
 
 void destroyPathPopup(SearchWindow& w) {

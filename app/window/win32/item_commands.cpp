@@ -21,16 +21,19 @@ bool shellOpen(const wchar_t* file, const wchar_t* parameters) {
 bool openItem(SearchWindow& w) {
     const int index = selectedRow(w);
     if (index < 0) return false;
-    // The started program takes the focus; the popup stays.
-    keepPopupOpen(w);
-    return shellOpen(wide(w.rows[index].fullPath), nullptr);
+    if (!shellOpen(wide(w.rows[index].fullPath), nullptr)) return false;
+    // A topmost popup would stand over the program just opened, as after Reveal.
+    hidePopup(w);
+    return true;
 }
 
 bool revealItem(SearchWindow& w) {
     const int index = selectedRow(w);
     if (index < 0) return false;
     const ResultRow& row = w.rows[index];
-    const std::u16string parameters = revealParameters(row.fullPath, row.extensionText == u"<DIR>");
+    // The row's folder flag decides: Explorer opens a folder itself and shows
+    // a file selected in its parent.
+    const std::u16string parameters = revealParameters(row.fullPath, row.isDirectory);
     return shellOpen(L"explorer.exe", wide(parameters));
 }
 
@@ -62,7 +65,9 @@ void startRename(SearchWindow& w) {
     // The list must have the focus when the edit starts; taking it away later
     // would end the edit at once.
     SetFocus(w.resultList);
+    w.renameRequested = true;
     SendMessageW(w.resultList, LVM_EDITLABELW, index, 0);
+    w.renameRequested = false;
     SetTimer(w.window, TIMER_FOCUS_LIST, focusListMs, nullptr);
 }
 
@@ -77,6 +82,7 @@ bool renameItem(SearchWindow& w, int index, const wchar_t* text) {
         case RenameCheck::InvalidCharacters:
             MessageBoxW(w.window, L"The new name contains invalid filename characters.", L"Rename result",
                         MB_OK | MB_ICONERROR);
+            regainFocus(w);
             return false;
         case RenameCheck::Accepted:
             break;
@@ -84,10 +90,24 @@ bool renameItem(SearchWindow& w, int index, const wchar_t* text) {
     const std::u16string target = renamedPath(row.fullPath, newName);
     if (!MoveFileExW(wide(row.fullPath), wide(target), MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH)) {
         MessageBoxW(w.window, L"Unable to rename the selected item.", L"Rename result", MB_OK | MB_ICONERROR);
+        regainFocus(w);
         return false;
     }
-    resetSearchCache(w);
-    RefreshResults(w);
+    // The index learns the new name from the change journal; until then the
+    // row shows it already and every command acts on the renamed item. The
+    // next index revision runs the query again as usual.
+    const std::u16string oldPath = row.fullPath;
+    w.rows[index] = renamedRow(row, target);
+    for (ResultRow& cached : w.cachedRows) {
+        if (cached.fullPath == oldPath) cached = renamedRow(cached, target);
+    }
+    if (w.resultList) {
+        LVITEMW item{};
+        item.iSubItem = 0;
+        item.pszText = const_cast<wchar_t*>(wide(w.rows[index].name));
+        SendMessageW(w.resultList, LVM_SETITEMTEXTW, index, reinterpret_cast<LPARAM>(&item));
+        SendMessageW(w.resultList, LVM_REDRAWITEMS, index, index);
+    }
     return true;
 }
 
@@ -96,7 +116,9 @@ bool deleteItem(SearchWindow& w) {
     if (!w.resultList || index < 0) return false;
     const ResultRow row = w.rows[index];
     const std::u16string question = deleteQuestion(row.name);
-    if (MessageBoxW(w.window, wide(question), L"Delete result", MB_YESNO | MB_ICONQUESTION) != IDYES) return false;
+    const int answer = MessageBoxW(w.window, wide(question), L"Delete result", MB_YESNO | MB_ICONQUESTION);
+    regainFocus(w);
+    if (answer != IDYES) return false;
     const bool deleted = zent_delete_path(wideToUtf8(row.fullPath).c_str(), true);
     if (deleted) {
         resetSearchCache(w);

@@ -39,13 +39,44 @@ void roundRect(HDC dc, const RECT& r, COLORREF fill, std::optional<COLORREF> pen
     if (brush) DeleteObject(brush);
 }
 
+void roundRectOutline(HDC dc, const RECT& r, COLORREF colour, int ellipse) {
+    HPEN pen = CreatePen(PS_SOLID, 1, colour);
+    if (!pen) return;
+    HGDIOBJ oldPen = SelectObject(dc, pen);
+    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+    RoundRect(dc, r.left, r.top, r.right, r.bottom, ellipse, ellipse);
+    SelectObject(dc, oldBrush);
+    SelectObject(dc, oldPen);
+    DeleteObject(pen);
+}
+
 void drawCenteredText(HDC dc, const RECT& r, const wchar_t* text, HFONT font, COLORREF colour) {
     HGDIOBJ previous = font ? SelectObject(dc, font) : nullptr;
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, colour);
     RECT area = r;
-    DrawTextW(dc, text, -1, &area, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
+    DrawTextW(dc, text, -1, &area, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
     if (previous) SelectObject(dc, previous);
+}
+
+bool isHot(const SearchWindow& w, const DRAWITEMSTRUCT& item) {
+    return (item.itemState & ODS_HOTLIGHT) || (w.hotButton && w.hotButton == item.hwndItem);
+}
+
+// The keyboard focus, shown only once the keyboard has been used (the
+// system clears ODS_NOFOCUSRECT then): an accent outline inside the item.
+void drawFocusCue(SearchWindow& w, const DRAWITEMSTRUCT& item) {
+    if (!(item.itemState & ODS_FOCUS) || (item.itemState & ODS_NOFOCUSRECT)) return;
+    RECT r = item.rcItem;
+    InflateRect(&r, -scaled(w, 2), -scaled(w, 2));
+    HPEN pen = CreatePen(PS_SOLID, std::max(1, scaled(w, 1)), palette::accent);
+    if (!pen) return;
+    HGDIOBJ oldPen = SelectObject(item.hDC, pen);
+    HGDIOBJ oldBrush = SelectObject(item.hDC, GetStockObject(NULL_BRUSH));
+    RoundRect(item.hDC, r.left, r.top, r.right, r.bottom, scaled(w, 6), scaled(w, 6));
+    SelectObject(item.hDC, oldBrush);
+    SelectObject(item.hDC, oldPen);
+    DeleteObject(pen);
 }
 
 HFONT firstFont(std::initializer_list<HFONT> fonts) {
@@ -66,11 +97,12 @@ void drawClearButton(SearchWindow& w, const DRAWITEMSTRUCT& item) {
     RECT r = item.rcItem;
     const int inset = scaled(w, 2);
     InflateRect(&r, -inset, -inset);
-    const COLORREF fill = (item.itemState & ODS_SELECTED)   ? palette::pressedGrey
-                          : (item.itemState & ODS_HOTLIGHT) ? palette::hover
-                                                            : palette::white;
+    const COLORREF fill = (item.itemState & ODS_SELECTED) ? palette::pressedGrey
+                          : isHot(w, item)                ? palette::hover
+                                                          : palette::white;
     roundRect(dc, r, fill, std::nullopt, scaled(w, 10));
     drawCenteredText(dc, item.rcItem, L"\u00D7", w.mainFont, palette::mutedText);
+    drawFocusCue(w, item);
 }
 
 void drawScopeButton(SearchWindow& w, const DRAWITEMSTRUCT& item) {
@@ -78,8 +110,11 @@ void drawScopeButton(SearchWindow& w, const DRAWITEMSTRUCT& item) {
     fillSolid(dc, item.rcItem, palette::white);
     RECT r = item.rcItem;
     InflateRect(&r, -1, -1);
-    roundRect(dc, r, (item.itemState & ODS_HOTLIGHT) ? palette::hover : palette::white,
-              (item.itemState & ODS_SELECTED) ? palette::pressedOutline : palette::outline, scaled(w, 6));
+    // Hover also outlines the button in the accent: #FAFAFA alone is barely seen on white.
+    const COLORREF outline = (item.itemState & ODS_SELECTED) ? palette::pressedOutline
+                             : isHot(w, item)                ? palette::accent
+                                                             : palette::outline;
+    roundRect(dc, r, isHot(w, item) ? palette::hover : palette::white, outline, scaled(w, 6));
     const RECT& box = item.rcItem;
     const int slot = item.CtlID == IDC_COMPUTER_BUTTON ? 0 : 1;
     if (const VectorIcon* icon = folderButtonIcon(slot)) {
@@ -101,16 +136,18 @@ void drawScopeButton(SearchWindow& w, const DRAWITEMSTRUCT& item) {
     SetTextColor(dc, palette::text);
     DrawTextW(dc, text, -1, &textArea, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
     if (previous) SelectObject(dc, previous);
+    drawFocusCue(w, item);
 }
 
 void drawCategoryLabel(SearchWindow& w, const DRAWITEMSTRUCT& item, int index) {
     fillSolid(item.hDC, item.rcItem, palette::panel);
     wchar_t text[64] = {};
     GetWindowTextW(item.hwndItem, text, 64);
-    const HFONT font = index == 2 ? firstFont({w.categoryFontNarrow, w.categoryFont, w.mainFont})
-                                  : firstFont({w.categoryFont, w.mainFont});
-    drawCenteredText(item.hDC, item.rcItem, text, font,
-                     w.categorySelected[index] ? palette::text : palette::mutedText);
+    // One fitted font for every label: none is set smaller than its neighbours.
+    const HFONT font = firstFont({w.categoryFont, w.mainFont});
+    const bool strong = w.categorySelected[index] || isHot(w, item);
+    drawCenteredText(item.hDC, item.rcItem, text, font, strong ? palette::text : palette::mutedText);
+    drawFocusCue(w, item);
 }
 
 void drawDetailButton(SearchWindow& w, const DRAWITEMSTRUCT& item, int kind) {
@@ -121,12 +158,13 @@ void drawDetailButton(SearchWindow& w, const DRAWITEMSTRUCT& item, int kind) {
     if (kind == 0) segment.left += 1;
     if (kind == detailKindCount - 1) segment.right -= 1;
     const bool selected = kind == w.detailKind;
-    drawSegment(item.hDC, segment, selected ? palette::selectedSegment : palette::panel, scaled(w, 6), kind == 0,
-                kind == detailKindCount - 1, kind > 0);
+    const COLORREF fill = selected ? palette::selectedSegment : isHot(w, item) ? palette::hover : palette::panel;
+    drawSegment(item.hDC, segment, fill, scaled(w, 6), kind == 0, kind == detailKindCount - 1, kind > 0);
     wchar_t text[64] = {};
     GetWindowTextW(item.hwndItem, text, 64);
     drawCenteredText(item.hDC, item.rcItem, text, firstFont({w.buttonFont, w.secondaryFont, w.mainFont}),
                      selected ? palette::accent : palette::text);
+    drawFocusCue(w, item);
 }
 
 void drawReindexButton(SearchWindow& w, const DRAWITEMSTRUCT& item) {
@@ -138,12 +176,13 @@ void drawReindexButton(SearchWindow& w, const DRAWITEMSTRUCT& item) {
     const bool pressed = item.itemState & ODS_SELECTED;
     const COLORREF fill = disabled                          ? palette::pressedGrey
                           : pressed                         ? palette::selectedSegment
-                          : (item.itemState & ODS_HOTLIGHT) ? palette::hover
+                          : isHot(w, item)                  ? palette::hover
                                                             : palette::panel;
     drawSegment(item.hDC, segment, fill, scaled(w, 6), true, true, false);
     const COLORREF colour = disabled ? palette::secondaryText : pressed ? palette::accent : palette::text;
     drawCenteredText(item.hDC, item.rcItem, L"Re-Index", firstFont({w.buttonFont, w.secondaryFont, w.mainFont}),
                      colour);
+    drawFocusCue(w, item);
 }
 
 }  // namespace
@@ -260,6 +299,10 @@ void paintWindowInto(SearchWindow& w, HDC dc) {
     // would otherwise lose its first letters.
     DrawTextW(dc, L"Kestrion", 8, &brand, DT_SINGLELINE | DT_VCENTER | DT_RIGHT | DT_NOCLIP);
     if (previousFont) SelectObject(dc, previousFont);
+
+    // A 1 px border along the rounded edge, so the popup does not melt into a
+    // light background behind it.
+    roundRectOutline(dc, RECT{0, 0, W, H}, palette::outline, w.layout.cornerDiameter);
 }
 
 bool drawOwnerItem(SearchWindow& w, const DRAWITEMSTRUCT& item) {
@@ -289,8 +332,10 @@ LRESULT controlColor(SearchWindow& w, UINT, HDC dc, HWND control) {
         return reinterpret_cast<LRESULT>(panelBrush);
     }
     if (control && control == w.scopeLabel) {
+        // The window clips its children, so the label paints its own panel
+        // background; a null brush would leave the old path behind.
         SetBkMode(dc, TRANSPARENT);
-        return reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
+        return reinterpret_cast<LRESULT>(panelBrush);
     }
     SetBkColor(dc, palette::white);
     return reinterpret_cast<LRESULT>(whiteBrush);

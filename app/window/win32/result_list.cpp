@@ -6,6 +6,7 @@
 
 #include "app/main/win32/wide_text.h"
 #include "app/window/detail_text.h"
+#include "app/window/menu_placement.h"
 #include "app/window/win32/palette.h"
 #include "app/window/win32/search_window.h"
 
@@ -106,12 +107,28 @@ void drawRow(SearchWindow& w, const DRAWITEMSTRUCT& item) {
     const ResultRow& row = w.rows[index];
     HDC dc = item.hDC;
     const RECT& r = item.rcItem;
-    if (HBRUSH white = CreateSolidBrush(palette::white)) {
-        FillRect(dc, &r, white);
-        DeleteObject(white);
+    // The selected row is what Enter, Delete and the menu act on, so it must
+    // show: the accent's light tint with an accent bar at its left edge.
+    const bool selected = item.itemState & ODS_SELECTED;
+    if (HBRUSH fill = CreateSolidBrush(selected ? palette::selectedSegment : palette::white)) {
+        FillRect(dc, &r, fill);
+        DeleteObject(fill);
+    }
+    if (selected) {
+        const RECT bar{r.left, r.top, r.left + scaled(w, 3), r.bottom};
+        if (HBRUSH accent = CreateSolidBrush(palette::accent)) {
+            FillRect(dc, &bar, accent);
+            DeleteObject(accent);
+        }
+    }
+    if ((item.itemState & ODS_FOCUS) && GetFocus() == w.resultList) {
+        // Where the keyboard is: an accent outline while the list has the focus.
+        if (HBRUSH accent = CreateSolidBrush(palette::accent)) {
+            FrameRect(dc, &r, accent);
+            DeleteObject(accent);
+        }
     }
     SetBkMode(dc, TRANSPARENT);
-    // Selection and focus are not drawn: a selected row looks like any other.
     const RECT first{r.left + scaled(w, 8), r.top + scaled(w, 4), r.right - scaled(w, 10),
                      r.top + scaled(w, 4) + scaled(w, 18)};
     drawLine(dc, first, row.name, w.mainFont, palette::text);
@@ -187,34 +204,89 @@ int selectedRow(const SearchWindow& w) {
     return index;
 }
 
-void showItemMenu(SearchWindow& w) {
-    POINT cursor{};
-    GetCursorPos(&cursor);
+void selectRow(SearchWindow& w, int index) {
+    if (!w.resultList) return;
+    LVITEMW clear{};
+    clear.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessageW(w.resultList, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&clear));
+    if (index < 0 || static_cast<size_t>(index) >= w.rows.size()) return;
+    LVITEMW item{};
+    item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    item.state = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessageW(w.resultList, LVM_SETITEMSTATE, index, reinterpret_cast<LPARAM>(&item));
+    SendMessageW(w.resultList, LVM_SETSELECTIONMARK, 0, index);
+}
+
+void moveListSelection(SearchWindow& w, SelectionMove move) {
+    if (!w.resultList) return;
+    const int page = static_cast<int>(SendMessageW(w.resultList, LVM_GETCOUNTPERPAGE, 0, 0));
+    const int index = moveSelection(selectedRow(w), static_cast<int>(w.rows.size()), move, page);
+    if (index < 0) return;
+    selectRow(w, index);
+    SendMessageW(w.resultList, LVM_ENSUREVISIBLE, index, FALSE);
+    updateListScrollBars(w);
+    requestVisibleDetails(w);
+}
+
+void showItemMenu(SearchWindow& w, const POINT* cursor) {
+    if (!w.resultList) return;
     HMENU menu = CreatePopupMenu();
     if (!menu) return;
-    const UINT state = SendMessageW(w.resultList, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED) < 0
-                           ? MF_GRAYED
-                           : 0;
+    const int index = selectedRow(w);
+    const UINT state = index < 0 ? MF_GRAYED : 0;
     AppendMenuW(menu, MF_STRING | state, IDM_OPEN, L"Open");
     AppendMenuW(menu, MF_STRING | state, IDM_REVEAL, L"Reveal in Explorer");
     AppendMenuW(menu, MF_STRING | state, IDM_COPY_PATH, L"Copy path");
     AppendMenuW(menu, MF_STRING | state, IDM_RENAME, L"Rename");
     AppendMenuW(menu, MF_STRING | state, IDM_DELETE, L"Delete");
+
+    RECT list{};
+    GetClientRect(w.resultList, &list);
+    MapWindowPoints(w.resultList, nullptr, reinterpret_cast<POINT*>(&list), 2);
+    RECT row = list;
+    if (index >= 0) {
+        if (!cursor) SendMessageW(w.resultList, LVM_ENSUREVISIBLE, index, FALSE);
+        row = RECT{LVIR_BOUNDS, 0, 0, 0};
+        SendMessageW(w.resultList, LVM_GETITEMRECT, index, reinterpret_cast<LPARAM>(&row));
+        MapWindowPoints(w.resultList, nullptr, reinterpret_cast<POINT*>(&row), 2);
+    } else if (cursor) {
+        row = RECT{cursor->x, cursor->y, cursor->x + 1, cursor->y};
+    } else {
+        row.bottom = row.top;
+    }
+    std::optional<Point> at;
+    if (cursor) at = Point{cursor->x, cursor->y};
+    const MenuAnchor anchor = itemMenuAnchor(Rect{row.left, row.top, row.right, row.bottom},
+                                             Rect{list.left, list.top, list.right, list.bottom}, at, scaled(w, 8));
+    TPMPARAMS params{};
+    params.cbSize = sizeof(params);
+    params.rcExclude = RECT{anchor.exclude.left, anchor.exclude.top, anchor.exclude.right, anchor.exclude.bottom};
     SetForegroundWindow(w.window);
-    TrackPopupMenu(menu, TPM_RIGHTBUTTON | TPM_BOTTOMALIGN, cursor.x, cursor.y, 0, w.window, nullptr);
+    TrackPopupMenuEx(menu, TPM_RIGHTBUTTON | TPM_LEFTALIGN | TPM_TOPALIGN | TPM_VERTICAL, anchor.at.x, anchor.at.y,
+                     w.window, &params);
     DestroyMenu(menu);
 }
 
 LRESULT onListNotify(SearchWindow& w, NMHDR* header, WPARAM wParam, LPARAM lParam) {
     switch (header->code) {
+        case LVN_BEGINLABELEDITW:
+            // A slow second click on a row would start an edit too: only F2
+            // and the menu's Rename do.
+            return w.renameRequested ? FALSE : TRUE;
         case LVN_ENDLABELEDITW: {
             const auto* edit = reinterpret_cast<const NMLVDISPINFOW*>(header);
             if (!edit->item.pszText) return 0;  // cancelled
-            return renameItem(w, edit->item.iItem, edit->item.pszText) ? TRUE : FALSE;
+            // renameItem sets the item's text itself (trimmed), so the list
+            // is not to take the edited text.
+            renameItem(w, edit->item.iItem, edit->item.pszText);
+            return FALSE;
         }
-        case NM_RCLICK:
-            showItemMenu(w);
+        case NM_RCLICK: {
+            POINT cursor{};
+            GetCursorPos(&cursor);
+            showItemMenu(w, &cursor);
             return 0;
+        }
         case NM_DBLCLK:
             openItem(w);
             return 0;
@@ -225,10 +297,40 @@ LRESULT onListNotify(SearchWindow& w, NMHDR* header, WPARAM wParam, LPARAM lPara
 
 LRESULT CALLBACK resultListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
     SearchWindow& w = searchWindow();
-    if (message == WM_KEYDOWN && wParam == VK_RETURN) {
-        // Enter opens the selected result, as a double-click does.
-        SendMessageW(GetParent(list), WM_KEYDOWN, wParam, lParam);
-        return 0;
+    const bool ctrl = GetKeyState(VK_CONTROL) < 0, shift = GetKeyState(VK_SHIFT) < 0;
+    switch (message) {
+        case WM_GETDLGCODE: {
+            // Enter acts on the row instead of going to the window as OK.
+            LRESULT code = DefSubclassProc(list, message, wParam, lParam);
+            const MSG* key = reinterpret_cast<const MSG*>(lParam);
+            if (key && key->message == WM_KEYDOWN && key->wParam == VK_RETURN) code |= DLGC_WANTALLKEYS;
+            return code;
+        }
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN:  // Shift+F10
+            switch (resultListKey(static_cast<unsigned>(wParam), ctrl, shift).action) {
+                case KeyAction::Open: openItem(w); return 0;
+                case KeyAction::Reveal: revealItem(w); return 0;
+                case KeyAction::Delete: deleteItem(w); return 0;
+                case KeyAction::Rename: startRename(w); return 0;
+                case KeyAction::CopyPath: copyItemPath(w); return 0;
+                case KeyAction::ContextMenu: showItemMenu(w, nullptr); return 0;
+                default: break;
+            }
+            break;
+        case WM_CONTEXTMENU:
+            // From the keyboard (no position): already shown at the key press.
+            if (lParam == -1) return 0;
+            break;
+        case WM_SETFOCUS:
+        case WM_KILLFOCUS: {
+            // The focus outline of the selected row follows the list's focus.
+            const int index = selectedRow(w);
+            if (index >= 0) SendMessageW(list, LVM_REDRAWITEMS, index, index);
+            break;
+        }
+        default:
+            break;
     }
     const LRESULT result = DefSubclassProc(list, message, wParam, lParam);
     bool scrolled = message == WM_SIZE || message == WM_VSCROLL || message == WM_LBUTTONUP || message == WM_MOUSEWHEEL;

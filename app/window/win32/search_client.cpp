@@ -1,5 +1,6 @@
 // From the search box to the list: refresh from the cache or start a search
 // worker, read its answer, drop stale batches, refill the list, log timing.
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <system_error>
@@ -15,6 +16,10 @@
 namespace {
 
 constexpr uint32_t searchRowLimit = 2000;
+// The engine's own ceiling; asked for when the scope filter thinned out a
+// capped answer, so that a folder's matches are not lost to the rest of the drive.
+constexpr uint32_t scopedRowLimit = 5000;
+constexpr uint32_t allCategories = 0xFFFFFFFFu;
 
 struct SearchRequest {
     HWND window = nullptr;
@@ -23,6 +28,7 @@ struct SearchRequest {
     std::u16string queryText;
     std::u16string scopeFolder;
     CategorySelection categorySelected{};
+    uint32_t categoryMask = allCategories;
 };
 
 struct SearchResultBatch {
@@ -32,6 +38,8 @@ struct SearchResultBatch {
     std::vector<ResultRow> allRows;
     std::vector<ResultRow> shownRows;
     ClientTiming timing;
+    uint32_t categoryMask = allCategories;
+    bool capped = false;  // the engine stopped at the row limit
 };
 
 using Clock = std::chrono::steady_clock;
@@ -45,19 +53,13 @@ void writeRefreshLog(std::u16string_view queryText, const RefreshTiming& timing)
     OutputDebugStringW(wide(line));
 }
 
-// The worker touches no window state: it reads its request and posts a batch.
-void searchWorker(std::unique_ptr<SearchRequest> request) {
-    auto batch = std::make_unique<SearchResultBatch>();
-    batch->requestId = request->requestId;
-    batch->revision = request->revision;
-    batch->queryText = request->queryText;
-    ClientTiming& t = batch->timing;
-
-    const std::string query = wideToUtf8(request->queryText);
+// One engine call into batch's rows and timing; true when the answer reached limit.
+bool searchEngine(const std::string& query, uint32_t limit, uint32_t categoryMask, SearchResultBatch& batch) {
+    ClientTiming& t = batch.timing;
     auto start = Clock::now();
-    char* answer = zent_search_files_json(query.c_str(), nullptr, 0, UINT64_MAX, INT64_MIN, INT64_MAX, searchRowLimit,
-                                          false, 0xFFFFFFFFu);
-    t.backendMs = millisecondsSince(start);
+    char* answer = zent_search_files_json(query.c_str(), nullptr, 0, UINT64_MAX, INT64_MIN, INT64_MAX, limit, false,
+                                          categoryMask);
+    t.backendMs += millisecondsSince(start);
     SearchTiming engine{};
     if (zent_get_last_search_timing(&engine)) {
         t.scanMs = engine.scanMs;
@@ -65,21 +67,44 @@ void searchWorker(std::unique_ptr<SearchRequest> request) {
         t.inspected = engine.inspected;
         t.matched = engine.matched;
     }
+    batch.allRows.clear();
     if (answer) {
         start = Clock::now();
         const std::vector<ParsedRow> parsed = readSearchJson(answer);
-        t.parseMs = millisecondsSince(start);
+        t.parseMs += millisecondsSince(start);
         t.parsedRows = parsed.size();
         zent_free_string(answer);
         start = Clock::now();
-        batch->allRows.reserve(parsed.size());
-        for (const ParsedRow& row : parsed) batch->allRows.push_back(toResultRow(row));
-        t.mapMs = millisecondsSince(start);
+        batch.allRows.reserve(parsed.size());
+        for (const ParsedRow& row : parsed) batch.allRows.push_back(toResultRow(row));
+        t.mapMs += millisecondsSince(start);
     }
-    t.mappedRows = batch->allRows.size();
-    start = Clock::now();
+    t.mappedRows = batch.allRows.size();
+    return batch.allRows.size() >= limit;
+}
+
+// The worker touches no window state: it reads its request and posts a batch.
+void searchWorker(std::unique_ptr<SearchRequest> request) {
+    auto batch = std::make_unique<SearchResultBatch>();
+    batch->requestId = request->requestId;
+    batch->revision = request->revision;
+    batch->queryText = request->queryText;
+    batch->categoryMask = request->categoryMask;
+    ClientTiming& t = batch->timing;
+
+    // The categories go to the engine, which filters before its row cap; the
+    // scope folder is filtered here, after it.
+    const std::string query = wideToUtf8(request->queryText);
+    batch->capped = searchEngine(query, searchRowLimit, request->categoryMask, *batch);
+    auto start = Clock::now();
     batch->shownRows = projectRows(batch->allRows, request->scopeFolder, request->categorySelected);
     t.projectMs = millisecondsSince(start);
+    if (batch->capped && batch->shownRows.size() < batch->allRows.size()) {
+        batch->capped = searchEngine(query, scopedRowLimit, request->categoryMask, *batch);
+        start = Clock::now();
+        batch->shownRows = projectRows(batch->allRows, request->scopeFolder, request->categorySelected);
+        t.projectMs += millisecondsSince(start);
+    }
 
     if (request->window && IsWindow(request->window) &&
         PostMessageW(request->window, WM_SEARCH_RESULTS, 0, reinterpret_cast<LPARAM>(batch.get()))) {
@@ -92,7 +117,28 @@ void clearRows(SearchWindow& w) {
     w.detailsPending.store(false);
 }
 
+// The answer to the same text keeps the list's place; a new text starts at the top.
+ListPlace placeFor(const SearchWindow& w, const std::u16string& text, const std::vector<ResultRow>& fresh) {
+    if (text != w.rowsQuery) return {};
+    return keepListPlace(w.rows, currentListPlace(w), fresh);
+}
+
+// The cached answer can be filtered again when it was taken with the same
+// categories, or with more of them and without reaching the row cap.
+bool cacheServes(const SearchWindow& w, uint32_t mask) {
+    return w.cachedMask == mask || (!w.cachedCapped && (w.cachedMask & mask) == mask);
+}
+
 }  // namespace
+
+void showRows(SearchWindow& w, const std::u16string& text, std::vector<ResultRow> fresh, RefreshTiming& timing) {
+    const ListPlace place = placeFor(w, text, fresh);
+    if (text == w.rowsQuery) carryDetails(w.rows, fresh);
+    clearRows(w);
+    w.rows = std::move(fresh);
+    w.rowsQuery = text;
+    fillResultList(w, timing, place);
+}
 
 void resetSearchCache(SearchWindow& w) {
     w.cacheValid = false;
@@ -100,6 +146,8 @@ void resetSearchCache(SearchWindow& w) {
     w.cachedQuery.clear();
     w.cachedRows.clear();
     w.cachedTiming = ClientTiming{};
+    w.cachedMask = 0;
+    w.cachedCapped = false;
 }
 
 void RefreshResults(SearchWindow& w) {
@@ -109,16 +157,16 @@ void RefreshResults(SearchWindow& w) {
     const std::u16string text = windowText(w.searchBox);
     const uint64_t revision = w.engineRevision;
     const bool ready = w.engineReady;
+    const uint32_t mask = engineCategoryMask(w.categorySelected);
 
     if (hasNonBlank(text) && ready) {
-        if (w.cacheValid && revision == w.cachedRevision && text == w.cachedQuery) {
+        if (w.cacheValid && revision == w.cachedRevision && text == w.cachedQuery && cacheServes(w, mask)) {
             // Same text, same index: filter the cached answer again.
             w.searching = false;
-            clearRows(w);
-            w.rows = projectRows(w.cachedRows, w.scopeFolder, w.categorySelected);
+            w.rowsCapped = w.cachedCapped;
             RefreshTiming timing;
             timing.search = w.cachedTiming;
-            fillResultList(w, timing);
+            showRows(w, text, projectRows(w.cachedRows, w.scopeFolder, w.categorySelected), timing);
             updateStatus(w, w.rows.size());
             requestVisibleDetails(w);
             timing.totalMs = timing.rebuildMs;
@@ -135,6 +183,7 @@ void RefreshResults(SearchWindow& w) {
         request->queryText = text;
         request->scopeFolder = w.scopeFolder;
         request->categorySelected = w.categorySelected;
+        request->categoryMask = mask;
         try {
             std::thread(searchWorker, std::move(request)).detach();
         } catch (const std::system_error&) {
@@ -147,11 +196,10 @@ void RefreshResults(SearchWindow& w) {
 
     zent_cancel_search();
     w.searching = false;
-    clearRows(w);
-    w.rows.clear();
+    w.rowsCapped = false;
     resetSearchCache(w);
     RefreshTiming timing;
-    fillResultList(w, timing);
+    showRows(w, text, {}, timing);
     updateStatus(w, 0);
     timing.totalMs = timing.rebuildMs;
     writeRefreshLog(text, timing);
@@ -166,37 +214,77 @@ void onSearchResults(SearchWindow& w, LPARAM lParam) {
     w.cachedQuery = batch->queryText;
     w.cachedRows = batch->allRows;
     w.cachedTiming = batch->timing;
-    clearRows(w);
-    w.rows = std::move(batch->shownRows);
+    w.cachedMask = batch->categoryMask;
+    w.cachedCapped = batch->capped;
+    w.rowsCapped = batch->capped;
     RefreshTiming timing;
     timing.search = batch->timing;
     const ClientTiming& c = batch->timing;
     timing.searchMs = c.backendMs + c.parseMs + c.mapMs + c.projectMs;
-    fillResultList(w, timing);
+    showRows(w, batch->queryText, std::move(batch->shownRows), timing);
     updateStatus(w, w.rows.size());
     requestVisibleDetails(w);
     timing.totalMs = timing.searchMs + timing.rebuildMs;
     writeRefreshLog(batch->queryText, timing);
 }
 
-void fillResultList(SearchWindow& w, RefreshTiming& timing) {
+ListPlace currentListPlace(const SearchWindow& w) {
+    ListPlace place;
+    if (!w.resultList) return place;
+    place.selected = selectedRow(w);
+    place.top = std::max(0, static_cast<int>(SendMessageW(w.resultList, LVM_GETTOPINDEX, 0, 0)));
+    return place;
+}
+
+void fillResultList(SearchWindow& w, RefreshTiming& timing, const ListPlace& place) {
     if (!w.resultList) return;
     const auto rebuildStart = Clock::now();
     SendMessageW(w.resultList, WM_SETREDRAW, FALSE, 0);
+    // Items are changed, not rebuilt: emptying the list would lose its scroll
+    // position and selection on every new index revision.
     const auto clearStart = Clock::now();
-    SendMessageW(w.resultList, LVM_DELETEALLITEMS, 0, 0);
+    const int wanted = static_cast<int>(w.rows.size());
+    int count = static_cast<int>(SendMessageW(w.resultList, LVM_GETITEMCOUNT, 0, 0));
+    if (wanted == 0) {
+        SendMessageW(w.resultList, LVM_DELETEALLITEMS, 0, 0);
+        count = 0;
+    }
+    while (count > wanted) SendMessageW(w.resultList, LVM_DELETEITEM, --count, 0);
+    LVITEMW clear{};
+    clear.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessageW(w.resultList, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&clear));
     timing.clearMs = millisecondsSince(clearStart);
-    uint64_t inserted = 0;
-    for (size_t i = 0; i < w.rows.size(); ++i) {
+    uint64_t shown = 0;
+    wchar_t current[MAX_PATH + 1];
+    for (int i = 0; i < wanted; ++i) {
         LVITEMW item{};
         item.mask = LVIF_TEXT;
-        item.iItem = static_cast<int>(i);
+        item.iItem = i;
         item.pszText = const_cast<wchar_t*>(wide(w.rows[i].name));
-        if (SendMessageW(w.resultList, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)) >= 0) ++inserted;
+        if (i < count) {
+            LVITEMW read{};
+            read.iSubItem = 0;
+            read.pszText = current;
+            read.cchTextMax = MAX_PATH + 1;
+            const LRESULT length = SendMessageW(w.resultList, LVM_GETITEMTEXTW, i, reinterpret_cast<LPARAM>(&read));
+            const std::u16string_view old(reinterpret_cast<const char16_t*>(current), static_cast<size_t>(length));
+            if (old != w.rows[i].name) SendMessageW(w.resultList, LVM_SETITEMTEXTW, i, reinterpret_cast<LPARAM>(&item));
+            ++shown;
+        } else if (SendMessageW(w.resultList, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)) >= 0) {
+            ++shown;
+        }
+    }
+    if (place.selected >= 0 && place.selected < wanted) selectRow(w, place.selected);
+    if (wanted > 0) {
+        const int top = std::max(0, static_cast<int>(SendMessageW(w.resultList, LVM_GETTOPINDEX, 0, 0)));
+        const int target = std::min(std::max(0, place.top), wanted - 1);
+        if (target != top) {
+            SendMessageW(w.resultList, LVM_SCROLL, 0, (target - top) * scaled(w, rowHeightDip));
+        }
     }
     SendMessageW(w.resultList, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(w.resultList, nullptr, TRUE);
     updateListScrollBars(w);
     timing.rebuildMs = millisecondsSince(rebuildStart);
-    timing.shown = inserted;
+    timing.shown = shown;
 }

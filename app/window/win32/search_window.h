@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "app/tray/popup_rules.h"
+#include "app/window/key_map.h"
+#include "app/window/list_place.h"
 #include "app/window/refresh_log.h"
 #include "app/window/result_row.h"
 #include "app/window/window_layout.h"
@@ -29,6 +31,9 @@ constexpr UINT WM_TRAY_CALLBACK = WM_APP + 1;
 constexpr UINT WM_INDEX_STATE = WM_APP + 2;
 constexpr UINT WM_SEARCH_RESULTS = WM_APP + 3;
 constexpr UINT WM_FILE_DETAILS = WM_APP + 4;
+// The cache load, run off the user-interface thread, has ended: wParam is
+// true when it installed an index, lParam the index operation it belonged to.
+constexpr UINT WM_INDEX_LOADED = WM_APP + 5;
 
 // Controls, in creation (and tab) order.
 constexpr int IDC_SEARCH_BOX = 1001;
@@ -83,8 +88,10 @@ struct SearchWindow {
     HFONT buttonFont = nullptr;
     HFONT statusFont = nullptr;
     HFONT brandFont = nullptr;
-    HFONT categoryFont = nullptr;
-    HFONT categoryFontNarrow = nullptr;
+    HFONT categoryFont = nullptr;  // one size for every label, fitted to the cells
+    int categoryFontHeight = 0;
+    HWND statusTip = nullptr;      // the whole status text when the label cuts it
+    HWND hotButton = nullptr;      // the owner-drawn button under the mouse
 
     // searchFrame, topPanel, categoryPanel, detailPanel and the category icon
     // rectangles live here, set by the layout.
@@ -97,6 +104,8 @@ struct SearchWindow {
     std::u16string scopeLabelText;
     std::atomic<bool> engineIndexing{false};
     std::atomic<bool> engineReady{false};
+    std::atomic<bool> engineLoading{false};  // a cache load runs off the UI thread
+    uint64_t indexOperation = 0;             // advanced by every load and start: a stale load is ignored
     int64_t engineRecordCount = 0;
     uint64_t engineRevision = 0;
     std::u16string engineError;
@@ -112,17 +121,26 @@ struct SearchWindow {
     NOTIFYICONDATAW trayIcon{};
     bool trayIconAdded = false;  // the shell took it (it may not run yet at logon)
     PopupClickState clicks;
+    HICON trayIconImage = nullptr;  // the small icon at the DPI, destroyed with the tray icon
+    HWND focusBeforeDeactivate = nullptr;
+    bool cornerPreferenceRequested = false;  // DWM was asked for rounded corners
+    bool cornersByDwm = false;               // and draws them; else the window region does
 
     // Search client.
     std::vector<ResultRow> rows;
     std::atomic<uint64_t> resultGeneration{0};
     bool searching = false;
+    bool rowsCapped = false;     // the engine's answer stopped at its row limit
+    std::u16string rowsQuery;    // the text whose answer the rows show
+    bool renameRequested = false;  // only F2 and the menu start a label edit
     std::atomic<uint64_t> latestRequestId{0};
     bool cacheValid = false;
     uint64_t cachedRevision = 0;
     std::u16string cachedQuery;
     std::vector<ResultRow> cachedRows;
     ClientTiming cachedTiming;
+    uint32_t cachedMask = 0;     // the engine's category mask of that answer
+    bool cachedCapped = false;
 
     // Details of visible rows.
     std::atomic<bool> detailsBusy{false};
@@ -137,6 +155,9 @@ HWND createSearchWindow(HINSTANCE instance, const wchar_t* className, const wcha
 LRESULT CALLBACK searchWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 int runMessageLoop(HINSTANCE instance, HWND window);
 bool translateWindowAccelerator(HWND window, HACCEL accelerators, MSG& message);
+// Accelerators, then the dialog keys (Tab, Escape) of the window; true when
+// the message was handled and must not be dispatched again.
+bool preTranslateWindowMessage(HWND window, HACCEL accelerators, MSG& message);
 void applyCommandLineOptions(SearchWindow& w);
 
 // Controls, fonts and layout.
@@ -150,6 +171,8 @@ void layoutFooter(SearchWindow& w);
 void updateClearButton(SearchWindow& w);
 void updateListScrollBars(SearchWindow& w);
 void toggleCategory(SearchWindow& w, int index);
+void fitCategoryFont(SearchWindow& w);
+LRESULT CALLBACK ownerButtonProc(HWND button, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR data);
 void selectDetailKind(SearchWindow& w, int kind);
 void destroyFonts(SearchWindow& w);
 
@@ -170,7 +193,12 @@ LRESULT onTrayEvent(SearchWindow& w, LPARAM lParam);
 bool togglePopup(SearchWindow& w);
 void showPopup(SearchWindow& w);
 void hidePopup(SearchWindow& w);
-void onDeactivate(SearchWindow& w);
+// activated: the window taking the focus (may be null or another process's).
+void onDeactivate(SearchWindow& w, HWND activated);
+void onActivate(SearchWindow& w);
+// After a window of the popup's own (a question, an error box, About) has
+// closed: the shown popup takes the focus back.
+void regainFocus(SearchWindow& w);
 void keepPopupOpen(SearchWindow& w);
 Rect anchorRect(const SearchWindow& w);
 
@@ -188,6 +216,7 @@ void refreshScopeLabel(SearchWindow& w);
 void chooseWholeComputer(SearchWindow& w);
 void chooseFolder(SearchWindow& w);
 void rebuildIndex(SearchWindow& w);
+void onIndexLoaded(SearchWindow& w, bool loaded, uint64_t operation);
 void postIndexState(SearchWindow& w);
 void destroyPathPopup(SearchWindow& w);
 LRESULT CALLBACK scopeLabelProc(HWND label, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR data);
@@ -196,14 +225,24 @@ LRESULT CALLBACK scopeLabelProc(HWND label, UINT message, WPARAM wParam, LPARAM 
 void RefreshResults(SearchWindow& w);
 void resetSearchCache(SearchWindow& w);
 void onSearchResults(SearchWindow& w, LPARAM batch);
-void fillResultList(SearchWindow& w, RefreshTiming& timing);
+// Shows fresh rows as the answer to text: an answer to the text already shown
+// keeps the selected item and the top row (by path) and the loaded details.
+void showRows(SearchWindow& w, const std::u16string& text, std::vector<ResultRow> fresh, RefreshTiming& timing);
+// Brings the list's items in line with rows, changing only what differs, and
+// puts the selection and the top row at place.
+void fillResultList(SearchWindow& w, RefreshTiming& timing, const ListPlace& place = {});
+// The list's selection and top row now.
+ListPlace currentListPlace(const SearchWindow& w);
 
 // Result list.
 void drawRow(SearchWindow& w, const DRAWITEMSTRUCT& item);
 void requestVisibleDetails(SearchWindow& w);
 void applyDetails(SearchWindow& w, LPARAM batch);
-void showItemMenu(SearchWindow& w);
+// At the selected row; cursor: where a right click happened (none from the keyboard).
+void showItemMenu(SearchWindow& w, const POINT* cursor);
 int selectedRow(const SearchWindow& w);
+void selectRow(SearchWindow& w, int index);
+void moveListSelection(SearchWindow& w, SelectionMove move);
 LRESULT onListNotify(SearchWindow& w, NMHDR* header, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK resultListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR data);
 

@@ -1,6 +1,7 @@
 // The window procedure: the hub that routes every message of the search
 // window to its handler.
 #include <windows.h>
+#include <dwmapi.h>
 #include <shellapi.h>
 
 #include "app/main/resource_ids.h"
@@ -14,6 +15,34 @@
 
 namespace {
 
+// Newer than some headers: the corner preference of Windows 11.
+constexpr DWORD cornerPreferenceAttribute = 33;  // DWMWA_WINDOW_CORNER_PREFERENCE
+constexpr DWORD roundCorners = 2;                // DWMWCP_ROUND
+constexpr DWORD firstRoundingBuild = 22000;      // Windows 11
+
+DWORD windowsBuild() {
+    using GetVersion = LONG(WINAPI*)(OSVERSIONINFOW*);
+    const auto get = reinterpret_cast<GetVersion>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion")));
+    OSVERSIONINFOW version{};
+    version.dwOSVersionInfoSize = sizeof(version);
+    return get && get(&version) == 0 ? version.dwBuildNumber : 0;
+}
+
+// Smooth corners where DWM draws them (Windows 11); elsewhere the layout's
+// region cuts them. Older systems refuse the attribute.
+void requestRoundedCorners(SearchWindow& w) {
+    const HRESULT result = DwmSetWindowAttribute(w.window, cornerPreferenceAttribute, &roundCorners,
+                                                 sizeof(roundCorners));
+    w.cornerPreferenceRequested = true;
+    w.cornersByDwm = SUCCEEDED(result) && windowsBuild() >= firstRoundingBuild;
+}
+
+bool isButton(HWND control) {
+    wchar_t name[16] = {};
+    return control && GetClassNameW(control, name, 16) && lstrcmpiW(name, L"Button") == 0;
+}
+
 void onCreate(SearchWindow& w, HWND window) {
     w.window = window;
     w.dpi = effectiveDpi(static_cast<int>(GetDpiForWindow(window)), w.dpi);
@@ -26,6 +55,7 @@ void onCreate(SearchWindow& w, HWND window) {
     column.pszText = const_cast<wchar_t*>(L"Name");
     SendMessageW(w.resultList, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&column));
     SendMessageW(w.resultList, LVM_SETCOLUMNWIDTH, 0, MAKELPARAM(470, 0));
+    requestRoundedCorners(w);
     layoutWindow(w);
     refreshScopeLabel(w);
     applyCommandLineOptions(w);
@@ -54,6 +84,16 @@ void openDonationPage() {
 
 void onCommand(SearchWindow& w, HWND window, int id, int code) {
     switch (id) {
+        case IDCANCEL:
+            // Escape that no open edit or menu took.
+            hidePopup(w);
+            return;
+        case IDOK:
+            // Enter on a focused button presses it, as in a dialog.
+            if (HWND focus = GetFocus(); isButton(focus) && IsChild(window, focus)) {
+                SendMessageW(focus, BM_CLICK, 0, 0);
+            }
+            return;
         case IDM_ABOUT:
             showAboutBox(w);
             return;
@@ -189,7 +229,8 @@ LRESULT CALLBACK searchWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
             else layoutWindow(w);
             return 0;
         case WM_ACTIVATE:
-            if (LOWORD(wParam) == WA_INACTIVE) onDeactivate(w);
+            if (LOWORD(wParam) == WA_INACTIVE) onDeactivate(w, reinterpret_cast<HWND>(lParam));
+            else if (!HIWORD(wParam)) onActivate(w);
             return 0;
         case WM_PAINT:
             paintWindow(w);
@@ -218,13 +259,6 @@ LRESULT CALLBACK searchWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
             if (header->idFrom == IDC_RESULT_LIST) return onListNotify(w, header, wParam, lParam);
             break;
         }
-        case WM_KEYDOWN:
-            // Keys of the search box and the list are forwarded here.
-            if (wParam == VK_RETURN) {
-                openItem(w);
-                return 0;
-            }
-            break;
         case WM_COMMAND:
             onCommand(w, window, LOWORD(wParam), HIWORD(wParam));
             return 0;
@@ -251,6 +285,9 @@ LRESULT CALLBACK searchWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
         case WM_FILE_DETAILS:
             applyDetails(w, lParam);
             return 0;
+        case WM_INDEX_LOADED:
+            onIndexLoaded(w, wParam != 0, static_cast<uint64_t>(lParam));
+            return 0;
         default:
             break;
     }
@@ -260,7 +297,8 @@ LRESULT CALLBACK searchWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
 bool registerSearchWindowClass(HINSTANCE instance, const wchar_t* className) {
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof(windowClass);
-    windowClass.style = CS_HREDRAW | CS_VREDRAW;
+    // The system's shadow sets the borderless popup off a light background.
+    windowClass.style = CS_HREDRAW | CS_VREDRAW | CS_DROPSHADOW;
     windowClass.lpfnWndProc = searchWindowProc;
     windowClass.hInstance = instance;
     windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_APPLICATION_ICON));
@@ -274,7 +312,8 @@ bool registerSearchWindowClass(HINSTANCE instance, const wchar_t* className) {
 HWND createSearchWindow(HINSTANCE instance, const wchar_t* className, const wchar_t* title, int dpi) {
     SearchWindow& w = searchWindow();
     w.dpi = dpi;
-    return CreateWindowExW(WS_EX_TOOLWINDOW, className, title, WS_POPUP, CW_USEDEFAULT, 0,
+    // Clipping the children keeps the window's painting off the controls.
+    return CreateWindowExW(WS_EX_TOOLWINDOW, className, title, WS_POPUP | WS_CLIPCHILDREN, CW_USEDEFAULT, 0,
                            mulDiv(windowWidthDip, dpi, 96), mulDiv(windowHeightDip, dpi, 96), nullptr, nullptr,
                            instance, nullptr);
 }
