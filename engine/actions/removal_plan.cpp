@@ -12,6 +12,7 @@ namespace {
 constexpr uint32_t errorAccessDenied = 5;
 constexpr uint32_t errorPathNotFound = 3;
 constexpr uint32_t errorInvalidParameter = 87;
+constexpr uint32_t errorInvalidName = 123;
 constexpr uint32_t errorBadPathname = 161;
 constexpr uint32_t errorCannotResolveName = 1921;
 
@@ -47,6 +48,9 @@ uint32_t listTree(const std::u16string& top, std::vector<RemovalStep>& steps) {
         if (!listing.open(folder)) return failedLook();
         while (listing.next(entry)) {
             if (entry.name == u"." || entry.name == u"..") continue;
+            // A POSIX name may hold a backslash; joined into a path it would
+            // name something else, even "..\..\" out of the drive.
+            if (entry.name.find_first_of(u"\\/") != std::u16string_view::npos) return errorInvalidName;
             std::u16string path = joinPath(folder, entry.name);
             bool link = entry.isReparsePoint;
             if (link && entry.isDirectory) {

@@ -45,7 +45,8 @@ struct RemovalPlan {
 // item (a link among them is refused with 1921), then looks at the item. A
 // file or link is one step. A folder, when wholeTree, is listed whole first:
 // every item below it comes before its folder, links inside are single steps,
-// and a folder that cannot be listed fails the plan with nothing removed.
+// and a folder that cannot be listed, or holds a name with a separator in it
+// (123), fails the plan with nothing removed.
 // Without wholeTree (the Recycle Bin moves the folder as one) the folder is
 // one step.
 RemovalPlan planRemoval(std::u16string_view path, bool wholeTree);

@@ -74,4 +74,18 @@ TEST(DeleteLinks, ALinkGoesAsItselfAndNothingOutsideTheDriveChanges) {
     }
 }
 
+TEST(DeleteLinks, ANameWithABackslashStopsAFolderDeleteBeforeAnythingGoes) {
+    // Joined into an engine path, this name would climb out of the drive.
+    LinkedTrees trees;
+    const std::string climb = "..\\..\\" + trees.outside.nativePath().filename().string() + "\\keep.txt";
+    trees.drive.writeFile("dir/" + climb, "decoy");
+    const auto before = treeSnapshot(trees.outside.nativePath());
+    InstalledRecords rows(recordsOf(diskRows(trees.drive.nativePath(), u"T:\\")));
+    EXPECT_FALSE(zent_delete_path("T:\\dir", false));
+    EXPECT_EQ(std::string(zent_last_error()), platformFailureMessage("Failed to delete item.", 123));
+    EXPECT_EQ(treeSnapshot(trees.outside.nativePath()), before);
+    EXPECT_TRUE(fs::exists(trees.drive.nativePath("dir/a.txt")));
+    EXPECT_EQ(indexRows(), diskRows(trees.drive.nativePath(), u"T:\\"));
+}
+
 }  // namespace
