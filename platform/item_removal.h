@@ -1,5 +1,7 @@
-// Deleting a file or a folder with everything in it, or moving it to the
-// Recycle Bin (the freedesktop Trash on POSIX), without any dialog.
+// Removing items one at a time, or moving one to the Recycle Bin (the
+// freedesktop Trash on POSIX), without any dialog. None of these follows a
+// link in the last component: a link is removed or moved as itself. Walking a
+// folder and deciding what to remove is the engine's (engine/actions).
 #pragma once
 
 #include <cstdint>
@@ -10,4 +12,13 @@ struct RemovalResult {
     bool aborted = false;  // the operation was cancelled before it finished
 };
 
-RemovalResult removeItem(std::u16string_view path, bool toRecycleBin);
+// Moves one file, folder or link (as itself) to the Recycle Bin.
+RemovalResult moveToRecycleBin(std::u16string_view path);
+
+// Removes one file, or one link of any kind; directoryLink tells a link that
+// stands for a folder (a junction or directory symbolic link on Windows).
+// 0 or a Win32 code.
+uint32_t removeFileOrLink(std::u16string_view path, bool directoryLink);
+
+// Removes one empty folder that is not a link. 0 or a Win32 code.
+uint32_t removeEmptyFolder(std::u16string_view path);

@@ -2,7 +2,7 @@
 
 #include <mutex>
 #include <shared_mutex>
-#include <string>
+#include <unordered_set>
 
 #include "engine/core/case_compare.h"
 #include "engine/core/engine_state.h"
@@ -13,61 +13,128 @@
 #include "platform/item_removal.h"
 #include "platform/system_errors.h"
 
-bool deleteOrRecycle(std::u16string_view path, bool toRecycleBin) {
-    const RemovalResult result = removeItem(path, toRecycleBin);
-    if (result.code != 0) {
-        setLastError(platformFailureMessage(
-            toRecycleBin ? "Failed to move item to the Recycle Bin." : "Failed to delete item.", result.code));
-        return false;
+namespace {
+
+// How the index spells the item: as given when a record lies at or below that
+// path, so a case twin on a case-sensitive drive is never taken for it; else
+// as the first record that matches ignoring case.
+std::u16string indexSpelling(const InstalledIndex& installed, std::u16string_view path) {
+    for (const FileRecord& record : installed.records) {
+        if (isSameOrBelowExactly(record.path, path)) return std::u16string(path);
     }
-    if (result.aborted) {
-        setLastError(toRecycleBin ? "Move to Recycle Bin cancelled." : "Delete cancelled.");
-        return false;
+    for (const FileRecord& record : installed.records) {
+        if (isSameOrBelow(record.path, path)) return record.path.substr(0, path.size());
+    }
+    return std::u16string(path);
+}
+
+std::string failureMessage(const DeleteOutcome& outcome, bool toRecycleBin) {
+    if (outcome.aborted) return toRecycleBin ? "Move to Recycle Bin cancelled." : "Delete cancelled.";
+    std::string message = platformFailureMessage(
+        toRecycleBin ? "Failed to move item to the Recycle Bin." : "Failed to delete item.", outcome.code);
+    if (!outcome.removed.empty()) message += " Part of the folder was deleted.";
+    return message;
+}
+
+}  // namespace
+
+DeleteOutcome deleteOrRecycle(const DeleteTarget& target, bool toRecycleBin) {
+    DeleteOutcome outcome;
+    if (target.refusal != 0) {
+        outcome.code = target.refusal;
+        return outcome;
+    }
+    // The Recycle Bin takes a folder as one item; a permanent delete removes
+    // it item by item, so no link inside is ever followed.
+    const RemovalPlan plan = planRemoval(target.path, !toRecycleBin);
+    outcome.wholeFolder = plan.wholeFolder;
+    if (plan.code != 0) {
+        outcome.code = plan.code;
+        return outcome;
+    }
+    if (toRecycleBin) {
+        const RemovalResult result = moveToRecycleBin(target.path);
+        outcome.code = result.code;
+        outcome.aborted = result.code == 0 && result.aborted;
+        return outcome;
+    }
+    const RemovalProgress progress = runRemovalPlan(plan);
+    outcome.code = progress.code;
+    if (progress.code != 0) {
+        for (size_t step = 0; step < plan.steps.size(); ++step) {
+            if (progress.removed[step]) outcome.removed.push_back(plan.steps[step].path);
+        }
+    }
+    return outcome;
+}
+
+bool removeDeletedRecord(InstalledIndex& installed, std::u16string_view path) {
+    size_t position = installed.records.size();
+    for (size_t i = 0; i < installed.records.size(); ++i) {
+        if (installed.records[i].path == path) {
+            position = i;
+            break;
+        }
+        if (position == installed.records.size() && equalsIgnoreCase(installed.records[i].path, path)) position = i;
+    }
+    if (position == installed.records.size()) return false;
+    const uint64_t reference = installed.records[position].fileReference;
+    installed.directories.erase(reference);
+    auto mapped = installed.positions.find(reference);
+    if (mapped != installed.positions.end() && mapped->second == position) {
+        removeRecord(installed, reference);
+    } else {
+        // Several drives indexed together may share a reference, and the
+        // position map then names another record: remove this one by its
+        // place, not the one the map names.
+        if (position + 1 != installed.records.size()) {
+            installed.records[position] = std::move(installed.records.back());
+        }
+        installed.records.pop_back();
+        rebuildPositions(installed);
     }
     return true;
 }
 
-void removeDeletedRecord(InstalledIndex& installed, std::u16string_view path) {
-    for (size_t position = 0; position < installed.records.size(); ++position) {
-        const FileRecord& record = installed.records[position];
-        if (record.path.size() != path.size() || !equalsIgnoreCase(record.path, path)) continue;
-        const uint64_t reference = record.fileReference;
-        installed.directories.erase(reference);
-        auto mapped = installed.positions.find(reference);
-        if (mapped != installed.positions.end() && mapped->second == position) {
-            removeRecord(installed, reference);
-        } else {
-            // Several drives indexed together may share a reference, and the
-            // position map then names another record: remove this one by its
-            // place, not the one the map names.
-            if (position + 1 != installed.records.size()) {
-                installed.records[position] = std::move(installed.records.back());
-            }
-            installed.records.pop_back();
-            rebuildPositions(installed);
-        }
-        return;
+size_t forgetDeletedItems(InstalledIndex& installed, std::u16string_view path, const DeleteOutcome& outcome) {
+    if (outcome.code != 0 || outcome.aborted) {
+        if (outcome.removed.empty()) return 0;
+        // Each removed item under the index's spelling of the folder.
+        const std::u16string spelling = indexSpelling(installed, path);
+        std::unordered_set<std::u16string> gone;
+        for (const std::u16string& removed : outcome.removed) gone.insert(spelling + removed.substr(path.size()));
+        return removeRecordsAtPaths(installed, gone);
     }
+    if (outcome.wholeFolder) return removeRecordsAtOrBelow(installed, indexSpelling(installed, path));
+    return removeDeletedRecord(installed, path) ? 1 : 0;
 }
 
 extern "C" KESTRION_API bool zent_delete_path(const char* path, bool toRecycleBin) {
     try {
-        const std::u16string target = utf8ToWide(path != nullptr ? path : "");
-        if (target.empty()) {
+        const std::u16string given = utf8ToWide(path != nullptr ? path : "");
+        if (given.empty()) {
             setLastError("Delete failed: empty path.");
             return false;
         }
+        const DeleteTarget target = normalizeDeletePath(given);
         FileAttributes attributes;
-        if (!readFileAttributes(target, attributes)) {
+        if (!readFileAttributes(target.path, attributes)) {
             setLastError(platformFailureMessage("Delete failed: path not found.", lastSystemError()));
             return false;
         }
-        if (!deleteOrRecycle(target, toRecycleBin)) return false;
+        const DeleteOutcome outcome = deleteOrRecycle(target, toRecycleBin);
         EngineState& state = engineState();
         {
             std::unique_lock<std::shared_mutex> lock(state.indexLock);
-            removeDeletedRecord(state.index, target);
-            state.indexedFileCount.store(static_cast<int64_t>(state.index.records.size()));
+            if (forgetDeletedItems(state.index, target.path, outcome) != 0) {
+                // Hosts that cache answers by revision must see the rows go.
+                state.indexRevision.fetch_add(1);
+                state.indexedFileCount.store(static_cast<int64_t>(state.index.records.size()));
+            }
+        }
+        if (outcome.code != 0 || outcome.aborted) {
+            setLastError(failureMessage(outcome, toRecycleBin));
+            return false;
         }
         clearLastError();
         return true;

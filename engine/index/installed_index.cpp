@@ -105,6 +105,41 @@ void removeRecordsUnder(InstalledIndex& installed, std::u16string_view folderPat
     }
 }
 
+bool isSameOrBelowExactly(std::u16string_view path, std::u16string_view folderPath) {
+    if (!path.starts_with(folderPath)) return false;
+    return path.size() == folderPath.size() || path[folderPath.size()] == u'\\';
+}
+
+namespace {
+
+// One pass: drops the records the predicate names, and their references from
+// the directory map, then renumbers the positions once.
+template <typename Gone>
+size_t eraseRecordsWhere(InstalledIndex& installed, Gone gone) {
+    const size_t before = installed.records.size();
+    std::erase_if(installed.records, [&](const FileRecord& record) {
+        if (!gone(record)) return false;
+        installed.directories.erase(record.fileReference);
+        return true;
+    });
+    const size_t removed = before - installed.records.size();
+    if (removed != 0) rebuildPositions(installed);
+    return removed;
+}
+
+}  // namespace
+
+size_t removeRecordsAtOrBelow(InstalledIndex& installed, std::u16string_view path) {
+    if (path.empty()) return 0;
+    return eraseRecordsWhere(installed,
+                             [&](const FileRecord& record) { return isSameOrBelowExactly(record.path, path); });
+}
+
+size_t removeRecordsAtPaths(InstalledIndex& installed, const std::unordered_set<std::u16string>& paths) {
+    if (paths.empty()) return 0;
+    return eraseRecordsWhere(installed, [&](const FileRecord& record) { return paths.count(record.path) != 0; });
+}
+
 void renamePathPrefix(InstalledIndex& installed, std::u16string_view oldPath, std::u16string_view newPath,
                       uint64_t fileReference, uint64_t newParentReference) {
     if (oldPath.empty() || newPath.empty() || equalsIgnoreCase(oldPath, newPath)) return;

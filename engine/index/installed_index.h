@@ -3,9 +3,11 @@
 // cache snapshot (shared); the operations do no locking themselves.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/index/file_record.h"
@@ -37,6 +39,18 @@ void upsertRecord(InstalledIndex& installed, uint64_t fileReference, uint64_t pa
                   std::u16string path, bool isDirectory, const FileAttributes* attributes);
 void removeRecord(InstalledIndex& installed, uint64_t fileReference);
 void removeRecordsUnder(InstalledIndex& installed, std::u16string_view folderPath);
+
+// For an item known to be gone from the disk with everything below it: removes
+// the record at path and every record below it in one pass, and their
+// references from the directory map. Paths compare exactly, so a case twin on
+// a case-sensitive drive keeps its rows; pass the spelling the index holds.
+// Returns the number of records removed.
+size_t removeRecordsAtOrBelow(InstalledIndex& installed, std::u16string_view path);
+
+// Removes, in one pass, the records whose path is exactly one of paths (the
+// items a partly failed folder delete did remove), with their references in
+// the directory map. Returns the number of records removed.
+size_t removeRecordsAtPaths(InstalledIndex& installed, const std::unordered_set<std::u16string>& paths);
 void renamePathPrefix(InstalledIndex& installed, std::u16string_view oldPath, std::u16string_view newPath,
                       uint64_t fileReference, uint64_t newParentReference);
 void forgetSubtree(InstalledIndex& installed, uint64_t fileReference);
@@ -47,3 +61,5 @@ FileIndex snapshotForCache(const InstalledIndex& installed, uint64_t journalId, 
 
 // True when path is folderPath itself or lies below it (ignoring case).
 bool isSameOrBelow(std::u16string_view path, std::u16string_view folderPath);
+// The same, comparing the code units exactly.
+bool isSameOrBelowExactly(std::u16string_view path, std::u16string_view folderPath);

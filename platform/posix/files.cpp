@@ -31,6 +31,7 @@ bool readFileAttributes(std::u16string_view path, FileAttributes& attributes) {
     }
     attributes.isDirectory = S_ISDIR(info.stx_mode);
     attributes.isReparsePoint = S_ISLNK(info.stx_mode);
+    attributes.isLink = attributes.isReparsePoint;
     attributes.size = attributes.isDirectory ? 0 : info.stx_size;
     const auto& born = (info.stx_mask & STATX_BTIME) ? info.stx_btime : info.stx_mtime;
     attributes.creationTime = ticksFromUnix(born.tv_sec, born.tv_nsec);

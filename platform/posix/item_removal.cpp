@@ -1,9 +1,10 @@
 #include "platform/item_removal.h"
 
 #include <gio/gio.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include <filesystem>
-#include <system_error>
+#include <cerrno>
 
 #include "platform/native_path.h"
 #include "platform/posix/errno_codes.h"
@@ -24,8 +25,13 @@ uint32_t win32CodeFromGio(const GError* error) {
     }
 }
 
-RemovalResult moveToTrash(const NativePath& native) {
+}  // namespace
+
+RemovalResult moveToRecycleBin(std::u16string_view path) {
+    const NativePath native = toNativePath(path);
+    if (native.empty()) return RemovalResult{3, false};
     RemovalResult result;
+    // GIO renames the item into the trash: a link goes as itself.
     GFile* file = g_file_new_for_path(native.c_str());
     GError* error = nullptr;
     if (!g_file_trash(file, nullptr, &error)) {
@@ -37,31 +43,16 @@ RemovalResult moveToTrash(const NativePath& native) {
     return result;
 }
 
-// A drive root stands for a whole mapped folder (C maps to / by default),
-// and "." or ".." would reach past the named item or out of the drive:
-// neither is deleted. Windows refuses roots too and resolves dots inside
-// the drive.
-uint32_t refusal(std::u16string_view path) {
-    std::u16string_view rest = path.size() >= 2 && path[1] == u':' ? path.substr(2) : path;
-    if (rest.find_first_not_of(u"\\/") == std::u16string_view::npos) return 5;
-    while (!rest.empty()) {
-        const size_t end = rest.find_first_of(u"\\/");
-        const std::u16string_view part = rest.substr(0, end);
-        if (part == u"." || part == u"..") return 87;
-        rest = end == std::u16string_view::npos ? std::u16string_view() : rest.substr(end + 1);
-    }
-    return 0;
+uint32_t removeFileOrLink(std::u16string_view path, bool) {
+    const NativePath native = toNativePath(path);
+    if (native.empty()) return 3;
+    // unlink never follows a link and refuses folders.
+    return ::unlink(native.c_str()) == 0 ? 0 : win32CodeFromErrno(errno);
 }
 
-}  // namespace
-
-RemovalResult removeItem(std::u16string_view path, bool toRecycleBin) {
-    if (const uint32_t code = refusal(path)) return RemovalResult{code, false};
+uint32_t removeEmptyFolder(std::u16string_view path) {
     const NativePath native = toNativePath(path);
-    if (native.empty() || native == "/") return RemovalResult{native.empty() ? 3u : 5u, false};
-    if (toRecycleBin) return moveToTrash(native);
-    // Links are removed, never followed.
-    std::error_code error;
-    std::filesystem::remove_all(native, error);
-    return RemovalResult{error ? win32CodeFromErrno(error.value()) : 0, false};
+    if (native.empty()) return 3;
+    // rmdir refuses a link (ENOTDIR), so a folder swapped for one is kept.
+    return ::rmdir(native.c_str()) == 0 ? 0 : win32CodeFromErrno(errno);
 }

@@ -5,11 +5,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <set>
 
 #include "engine/core/engine_state.h"
 #include "engine/core/errors.h"
 #include "engine/core/text.h"
 #include "include/kestrion.h"
+#include "tests/actions/tree_rows.h"
+#include "tests/support/installed_records.h"
+#include "tests/support/pinned_file.h"
+#include "tests/support/private_trash.h"
 #include "tests/support/temp_tree.h"
 
 #if defined(_WIN32)
@@ -19,30 +24,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// The freedesktop Trash of these tests lives in a temp folder, not the
-// user's; GLib reads the variable once, so it is set before any test runs.
-class PrivateTrash : public ::testing::Environment {
-public:
-    void SetUp() override {
-#if !defined(_WIN32)
-        folder_ = fs::temp_directory_path() / ("kestrion-trash-" + std::to_string(::getpid()));
-        fs::create_directories(folder_);
-        setenv("XDG_DATA_HOME", folder_.c_str(), 1);
-#endif
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        if (!folder_.empty()) fs::remove_all(folder_, ignored);
-    }
-    static fs::path trashFiles() {
-        const char* home = std::getenv("XDG_DATA_HOME");
-        return home ? fs::path(home) / "Trash" / "files" : fs::path();
-    }
-
-private:
-    fs::path folder_;
-};
 
 const auto* const trashEnvironment = ::testing::AddGlobalTestEnvironment(new PrivateTrash);
 
@@ -116,7 +97,7 @@ TEST_F(DeletePath, PermanentDeleteRemovesTheFileAndItsRecordIgnoringCase) {
     EXPECT_TRUE(holds(2));
     EXPECT_EQ(records(), 2u);
     EXPECT_EQ(engineState().indexedFileCount.load(), 2);
-    EXPECT_EQ(engineState().indexRevision.load(), revision);
+    EXPECT_GT(engineState().indexRevision.load(), revision);  // hosts caching by revision re-query
 }
 
 TEST_F(DeletePath, RecycleMovesTheFileAway) {
@@ -127,16 +108,6 @@ TEST_F(DeletePath, RecycleMovesTheFileAway) {
 #if !defined(_WIN32)
     EXPECT_TRUE(fs::exists(PrivateTrash::trashFiles() / "b.txt"));
 #endif
-}
-
-TEST_F(DeletePath, AFolderIsDeletedWithItsContentButOnlyItsOwnRecordLeaves) {
-    tree.writeFile("data/sub/inner.txt", "x");
-    install({record(1, tree.enginePath("data/sub")), record(2, tree.enginePath("data/sub/inner.txt"))});
-    const std::string path = wideToUtf8(tree.enginePath("data/sub"));
-    ASSERT_TRUE(zent_delete_path(path.c_str(), false)) << zent_last_error();
-    EXPECT_FALSE(fs::exists(tree.nativePath("data/sub")));
-    EXPECT_FALSE(holds(1));
-    EXPECT_TRUE(holds(2));  // until the journal reports it
 }
 
 TEST_F(DeletePath, ALockedItemFailsWithItsMessageAndKeepsItsRecord) {
@@ -183,6 +154,84 @@ TEST(DeleteRecord, DriveRootsAndDotPathsAreNeverDeleted) {
         EXPECT_FALSE(zent_delete_path(path, false)) << path;
     }
     EXPECT_TRUE(fs::exists(tree.nativePath("keep/file.txt")));
+}
+
+// A path to an item of tree in another spelling: separator between parts
+// and after the last one.
+std::string spelled(const TempTree& tree, std::string_view relative, char16_t separator, std::u16string_view tail) {
+    std::u16string path = tree.enginePath(relative);
+    const size_t rootLength = tree.engineRoot().size();
+    for (size_t i = rootLength; i < path.size(); ++i) {
+        if (path[i] == u'\\') path[i] = separator;
+    }
+    return wideToUtf8(path + std::u16string(tail));
+}
+
+TEST(DeleteIndex, TheRowsOfEverythingDeletedLeaveAtOnce) {
+    struct Case {
+        const char* item;
+        char16_t separator;
+        const char16_t* tail;
+        bool recycle;
+    };
+    const Case cases[] = {
+        {"dir1", u'\\', u"", false},            // the whole tree, not only the folder's own row
+        {"dir1", u'\\', u"", true},
+        {"a/report.pdf", u'/', u"", false},       // T:/a/report.pdf
+        {"trail", u'\\', u"\\", false},         // T:\trail\ (trailing separator)
+        {"dir1/sub", u'/', u"//", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.item) + (c.recycle ? " recycled" : " deleted"));
+        TempTree tree;
+        for (const char* file : {"dir1/f1.txt", "dir1/sub/f2.txt", "dir10/x.txt", "a/report.pdf", "trail/inner.txt"}) {
+            tree.writeFile(file, "x");
+        }
+        InstalledRecords rows(recordsOf(diskRows(tree.nativePath(), tree.engineRoot())));
+        const uint64_t revision = engineState().indexRevision.load();
+        const std::string path = spelled(tree, c.item, c.separator, c.tail);
+        ASSERT_TRUE(zent_delete_path(path.c_str(), c.recycle)) << zent_last_error();
+        EXPECT_FALSE(fs::exists(fs::symlink_status(tree.nativePath(c.item))));
+        EXPECT_EQ(indexRows(), diskRows(tree.nativePath(), tree.engineRoot()));
+        EXPECT_GT(engineState().indexRevision.load(), revision);
+        EXPECT_EQ(engineState().indexedFileCount.load(), static_cast<int64_t>(indexRows().size()));
+    }
+}
+
+#if !defined(_WIN32)
+// Case twins exist only where names are case-sensitive.
+TEST(DeleteIndex, ACaseTwinKeepsItsRows) {
+    TempTree tree;
+    for (const char* file : {"ZETA.txt", "zeta.txt", "Zeta.txt", "Docs/a.txt", "docs/a.txt"}) tree.writeFile(file, "x");
+    InstalledRecords rows(recordsOf(diskRows(tree.nativePath(), tree.engineRoot())));
+    for (const char* item : {"Zeta.txt", "Docs"}) {
+        const std::string path = wideToUtf8(tree.enginePath(item));
+        ASSERT_TRUE(zent_delete_path(path.c_str(), false)) << zent_last_error();
+    }
+    EXPECT_EQ(indexRows(), (std::set<std::u16string>{u"T:\\ZETA.txt", u"T:\\zeta.txt", u"T:\\docs", u"T:\\docs\\a.txt"}));
+}
+#endif
+
+TEST(DeleteIndex, AFolderDeleteThatFailsPartWayKeepsTheRowsOfWhatRemains) {
+    TempTree tree;
+    for (const char* file : {"part/a.txt", "part/b/c.txt", "part/pinned/p.txt", "part/z.txt", "other.txt"}) {
+        tree.writeFile(file, "x");
+    }
+    PinnedFile pinned(tree.nativePath("part/pinned/p.txt"));
+    if (!pinned.active()) GTEST_SKIP() << "no way to keep a file from being deleted here";
+    InstalledRecords rows(recordsOf(diskRows(tree.nativePath(), tree.engineRoot())));
+    const uint64_t revision = engineState().indexRevision.load();
+    const std::string path = wideToUtf8(tree.enginePath("part"));
+    EXPECT_FALSE(zent_delete_path(path.c_str(), false));
+    const std::string error = zent_last_error();
+    EXPECT_EQ(error.rfind("Failed to delete item. (0x", 0), 0u) << error;
+    EXPECT_TRUE(error.ends_with(") Part of the folder was deleted.")) << error;
+    // Everything else went; the pinned file and the folders above it stay.
+    EXPECT_EQ(diskRows(tree.nativePath(), tree.engineRoot()),
+              (std::set<std::u16string>{tree.enginePath("other.txt"), tree.enginePath("part"),
+                                        tree.enginePath("part/pinned"), tree.enginePath("part/pinned/p.txt")}));
+    EXPECT_EQ(indexRows(), diskRows(tree.nativePath(), tree.engineRoot()));
+    EXPECT_GT(engineState().indexRevision.load(), revision);
 }
 
 }  // namespace

@@ -82,6 +82,22 @@ TEST(InstalledIndex, RemoveRecordsUnderKeepsSiblingsWithLongerNames) {
     EXPECT_EQ(index.records.size(), 3u);
 }
 
+TEST(InstalledIndex, RemoveRecordsAtOrBelowTakesTheExactSubtreeAndItsFolders) {
+    InstalledIndex index = withRecords({record(1, u"T:\\Docs", true), record(2, u"T:\\Docs\\a.txt"),
+                                        record(3, u"T:\\docs", true), record(4, u"T:\\docs\\a.txt"),
+                                        record(5, u"T:\\Docs2\\b.txt"), record(6, u"T:\\Docs\\sub", true)});
+    index.directories[1] = DirectoryEntry{0, u"Docs", true};
+    index.directories[6] = DirectoryEntry{1, u"sub", true};
+    index.directories[3] = DirectoryEntry{0, u"docs", true};
+    EXPECT_EQ(removeRecordsAtOrBelow(index, u"T:\\Docs"), 3u);
+    EXPECT_EQ(paths(index), (std::vector<std::u16string>{u"T:\\docs", u"T:\\docs\\a.txt", u"T:\\Docs2\\b.txt"}));
+    EXPECT_EQ(index.directories.size(), 1u);
+    EXPECT_EQ(index.records[index.positions.at(5)].path, u"T:\\Docs2\\b.txt");
+    EXPECT_EQ(removeRecordsAtOrBelow(index, u""), 0u);
+    EXPECT_EQ(removeRecordsAtPaths(index, {u"T:\\docs\\a.txt", u"T:\\gone"}), 1u);
+    EXPECT_EQ(paths(index), (std::vector<std::u16string>{u"T:\\docs", u"T:\\Docs2\\b.txt"}));
+}
+
 TEST(InstalledIndex, RenamePathPrefixRewritesTheSubtree) {
     InstalledIndex index = withRecords({record(1, u"C:\\old", true), record(2, u"C:\\old\\a.txt"),
                                         record(3, u"C:\\older\\b.txt")});

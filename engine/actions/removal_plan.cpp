@@ -1,0 +1,169 @@
+#include "engine/actions/removal_plan.h"
+
+#include <iterator>
+
+#include "platform/files.h"
+#include "platform/folder_listing.h"
+#include "platform/item_removal.h"
+#include "platform/system_errors.h"
+
+namespace {
+
+constexpr uint32_t errorAccessDenied = 5;
+constexpr uint32_t errorPathNotFound = 3;
+constexpr uint32_t errorInvalidParameter = 87;
+constexpr uint32_t errorInvalidName = 123;
+constexpr uint32_t errorBadPathname = 161;
+constexpr uint32_t errorCannotResolveName = 1921;
+
+// The platform's code for the failed look, never 0: a plan that failed must
+// not pass for an empty one.
+uint32_t failedLook() {
+    const uint32_t code = lastSystemError();
+    return code != 0 ? code : errorAccessDenied;
+}
+
+bool isSeparator(char16_t unit) { return unit == u'\\' || unit == u'/'; }
+
+bool isDriveLetter(char16_t unit) { return (unit >= u'A' && unit <= u'Z') || (unit >= u'a' && unit <= u'z'); }
+
+std::u16string joinPath(std::u16string_view folder, std::u16string_view name) {
+    std::u16string path(folder);
+    path.push_back(u'\\');
+    path.append(name);
+    return path;
+}
+
+// A folder's whole tree, listed before anything goes: folders are pushed
+// before their contents, so the reversed order removes children first.
+uint32_t listTree(const std::u16string& top, std::vector<RemovalStep>& steps) {
+    std::vector<RemovalStep> preorder;
+    preorder.push_back({top, RemovalKind::folder, true});
+    std::vector<std::u16string> pending{top};
+    FolderListing listing;
+    FolderEntry entry;
+    while (!pending.empty()) {
+        const std::u16string folder = std::move(pending.back());
+        pending.pop_back();
+        if (!listing.open(folder)) return failedLook();
+        while (listing.next(entry)) {
+            if (entry.name == u"." || entry.name == u"..") continue;
+            // A POSIX name may hold a backslash; joined into a path it would
+            // name something else, even "..\..\" out of the drive.
+            if (entry.name.find_first_of(u"\\/") != std::u16string_view::npos) return errorInvalidName;
+            std::u16string path = joinPath(folder, entry.name);
+            bool link = entry.isReparsePoint;
+            if (link && entry.isDirectory) {
+                // A folder that is a reparse point but no link (a cloud
+                // placeholder) is walked like any folder.
+                FileAttributes attributes;
+                link = !readFileAttributes(path, attributes) || attributes.isLink;
+            }
+            if (link) {
+                preorder.push_back({std::move(path), RemovalKind::link, entry.isDirectory});
+            } else if (entry.isDirectory) {
+                pending.push_back(path);
+                preorder.push_back({std::move(path), RemovalKind::folder, true});
+            } else {
+                preorder.push_back({std::move(path), RemovalKind::file, false});
+            }
+        }
+        listing.close();
+    }
+    steps.assign(std::make_move_iterator(preorder.rbegin()), std::make_move_iterator(preorder.rend()));
+    return 0;
+}
+
+}  // namespace
+
+DeleteTarget normalizeDeletePath(std::u16string_view path) {
+    DeleteTarget target;
+    std::u16string& out = target.path;
+    out.reserve(path.size());
+    for (char16_t unit : path) {
+        if (isSeparator(unit)) {
+            if (!out.empty() && out.back() == u'\\') continue;
+            unit = u'\\';
+        }
+        out.push_back(unit);
+    }
+    while (out.size() > 3 && out.back() == u'\\') out.pop_back();
+    // The index spells drive letters in upper case; t:\a is T:\a.
+    if (out.size() >= 2 && out[1] == u':' && out[0] >= u'a' && out[0] <= u'z') {
+        out[0] = static_cast<char16_t>(out[0] - u'a' + u'A');
+    }
+    if (out.size() < 3 || !isDriveLetter(out[0]) || out[1] != u':' || out[2] != u'\\') {
+        // "T:" alone is the drive too; anything else is not a path the engine shows.
+        const bool bareDrive = out.size() == 2 && isDriveLetter(out[0]) && out[1] == u':';
+        target.refusal = bareDrive ? errorAccessDenied : errorBadPathname;
+        return target;
+    }
+    if (out.size() == 3) {
+        target.refusal = errorAccessDenied;
+        return target;
+    }
+    for (size_t start = 3; start <= out.size();) {
+        size_t end = out.find(u'\\', start);
+        if (end == std::u16string::npos) end = out.size();
+        const std::u16string_view part = std::u16string_view(out).substr(start, end - start);
+        if (part == u"." || part == u"..") {
+            target.refusal = errorInvalidParameter;
+            return target;
+        }
+        start = end + 1;
+    }
+    return target;
+}
+
+RemovalPlan planRemoval(std::u16string_view path, bool wholeTree) {
+    RemovalPlan plan;
+    FileAttributes attributes;
+    // Each folder between the root and the item, without following links:
+    // a link among them would take the delete out of the drive's folder.
+    for (size_t separator = path.find(u'\\', 3); separator != std::u16string_view::npos;
+         separator = path.find(u'\\', separator + 1)) {
+        if (!readFileAttributes(path.substr(0, separator), attributes)) {
+            plan.code = failedLook();
+            return plan;
+        }
+        if (attributes.isLink) {
+            plan.code = errorCannotResolveName;
+            return plan;
+        }
+        if (!attributes.isDirectory) {
+            plan.code = errorPathNotFound;
+            return plan;
+        }
+    }
+    if (!readFileAttributes(path, attributes)) {
+        plan.code = failedLook();
+        return plan;
+    }
+    const std::u16string item(path);
+    if (attributes.isLink) {
+        plan.steps.push_back({item, RemovalKind::link, attributes.isDirectory});
+    } else if (!attributes.isDirectory) {
+        plan.steps.push_back({item, RemovalKind::file, false});
+    } else {
+        plan.wholeFolder = true;
+        if (!wholeTree) {
+            plan.steps.push_back({item, RemovalKind::folder, true});
+        } else if (const uint32_t code = listTree(item, plan.steps)) {
+            plan.steps.clear();
+            plan.code = code;
+        }
+    }
+    return plan;
+}
+
+RemovalProgress runRemovalPlan(const RemovalPlan& plan) {
+    RemovalProgress progress;
+    progress.removed.reserve(plan.steps.size());
+    for (const RemovalStep& step : plan.steps) {
+        const uint32_t code = step.kind == RemovalKind::folder ? removeEmptyFolder(step.path)
+                                                               : removeFileOrLink(step.path, step.isDirectory);
+        if (code != 0 && progress.code == 0) progress.code = code;
+        progress.removed.push_back(code == 0);
+    }
+    return progress;
+}
