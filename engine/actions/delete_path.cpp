@@ -13,6 +13,12 @@
 #include "platform/item_removal.h"
 #include "platform/system_errors.h"
 
+namespace {
+
+constexpr uint32_t errorInvalidName = 123;
+
+}  // namespace
+
 bool deleteOrRecycle(std::u16string_view path, bool toRecycleBin) {
     const RemovalResult result = removeItem(path, toRecycleBin);
     if (result.code != 0) {
@@ -50,11 +56,18 @@ void removeDeletedRecord(InstalledIndex& installed, std::u16string_view path) {
     }
 }
 
-extern "C" KESTRION_API bool zent_delete_path(const char* path, bool toRecycleBin) {
+extern "C" KESTRION_API bool zent_delete_path(const char* path, uint8_t recycleFlag) {
+    const bool toRecycleBin = recycleFlag != 0;
     try {
         const std::u16string target = utf8ToWide(path != nullptr ? path : "");
         if (target.empty()) {
             setLastError("Delete failed: empty path.");
+            return false;
+        }
+        // Bytes that are not UTF-8 would decode to U+FFFD and name another
+        // file; no indexed path is ever written that way.
+        if (!isWellFormedUtf8(path)) {
+            setLastError(platformFailureMessage("Delete failed: path not found.", errorInvalidName));
             return false;
         }
         FileAttributes attributes;

@@ -2,6 +2,7 @@
 
 #include "engine/core/case_compare.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/text.h"
 #include "engine/index/resolve_path.h"
 #include "engine/indexing/usn_record.h"
 
@@ -52,7 +53,9 @@ void applyUsnChanges(InstalledIndex& installed, const std::vector<UsnChange>& ba
 
     for (const UsnChange& change : batch) {
         if (change.fileReference == 0 || change.name.empty()) continue;
-        const bool deleted = (change.reason & usnReasonFileDelete) != 0;
+        // A new name without a UTF-8 form (a lone surrogate) takes the item
+        // and its subtree out of the index, as a delete would.
+        const bool deleted = (change.reason & usnReasonFileDelete) != 0 || holdsLoneSurrogate(change.name);
         const bool oldName = (change.reason & usnReasonRenameOldName) != 0;
         const bool newName = (change.reason & usnReasonRenameNewName) != 0;
         if (oldName && !newName && !deleted) continue;  // the new-name half carries the change

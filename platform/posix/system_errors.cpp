@@ -60,6 +60,7 @@ std::u16string systemErrorMessage(uint32_t code) {
         case 50: text = "The request is not supported."; break;
         case 87: text = "The parameter is incorrect."; break;
         case 112: text = "There is not enough space on the disk."; break;
+        case 123: text = "The filename, directory name, or volume label syntax is incorrect."; break;
         case 145: text = "The directory is not empty."; break;
         case 183: text = "Cannot create a file when that file already exists."; break;
         case 206: text = "The filename or extension is too long."; break;
