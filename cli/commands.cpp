@@ -37,10 +37,18 @@ struct EngineText {
     EngineText& operator=(const EngineText&) = delete;
 };
 
+// File names reach a terminal with their control characters escaped, one
+// row per record; redirected output keeps them exact.
 struct Style {
-    bool colour = isTerminal(stdout) && std::getenv("NO_COLOR") == nullptr;
-    std::string name(const std::string& text) const { return colour ? "\x1b[1m" + text + "\x1b[0m" : text; }
-    std::string quiet(const std::string& text) const { return colour ? "\x1b[2m" + text + "\x1b[0m" : text; }
+    bool terminal = isTerminal(stdout);
+    bool colour = terminal && std::getenv("NO_COLOR") == nullptr;
+    std::string shown(const std::string& text) const { return terminal ? escapeControls(text) : text; }
+    std::string name(const std::string& text) const {
+        return colour ? "\x1b[1m" + shown(text) + "\x1b[0m" : shown(text);
+    }
+    std::string quiet(const std::string& text) const {
+        return colour ? "\x1b[2m" + shown(text) + "\x1b[0m" : shown(text);
+    }
 };
 
 std::string folderOf(const std::string& path) {
@@ -116,6 +124,7 @@ int searchOnce(const SearchOptions& options, const std::string& query, bool alwa
 }
 
 void printGroups(const json& groups) {
+    const Style style;
     uint64_t reclaimable = 0;
     for (const json& group : groups) {
         const uint64_t size = group.value("size", uint64_t{0});
@@ -125,7 +134,7 @@ void printGroups(const json& groups) {
         std::cout << count << " copies of " << formatSize(size) << ", " << formatSize(saved) << " reclaimable\n";
         size_t listed = 0;
         for (const json& file : group.value("files", json::array())) {
-            std::cout << "  " << displayPath(file.value("path", "")) << '\n';
+            std::cout << "  " << style.shown(displayPath(file.value("path", ""))) << '\n';
             ++listed;
         }
         if (count > listed) std::cout << "  ... and " << count - listed << " more\n";
@@ -236,12 +245,13 @@ int runDrives(bool asJson) {
     }
     const std::optional<json> drives = engineArray(result.text);
     if (!drives) return 1;
+    const Style style;
     for (const json& drive : *drives) {
         char line[128];
         std::snprintf(line, sizeof line, "%s:  %-10s %-8s ", drive.value("letter", "?").c_str(),
                       drive.value("driveType", "").c_str(),
                       drive.value("filesystem", "").empty() ? "-" : drive.value("filesystem", "").c_str());
-        std::cout << line << displayPath(drive.value("path", ""))
+        std::cout << line << style.shown(displayPath(drive.value("path", "")))
                   << (drive.value("canOpenVolume", false) ? "  (MFT readable)" : "") << '\n';
     }
     return 0;
@@ -258,20 +268,23 @@ int runScanMft(const std::string& letter) {
 }
 
 int runDelete(const std::vector<std::string>& paths, bool recycle, bool assumeYes) {
+    const Style style;
+    const bool promptTerminal = isTerminal(stderr);
     int status = 0;
     for (const std::string& typed : paths) {
         const std::string path = enginePathOf(typed);
         if (path.empty()) {
-            reportError(typed + ": not on a mapped drive.");
+            reportError(typed + ": not a path the index can hold on a mapped drive.");
             status = 1;
             continue;
         }
         if (!assumeYes) {
-            std::fprintf(stderr, "%s %s? [y/N] ", recycle ? "Recycle" : "Delete", displayPath(path).c_str());
+            const std::string shown = promptTerminal ? escapeControls(displayPath(path)) : displayPath(path);
+            std::fprintf(stderr, "%s %s? [y/N] ", recycle ? "Recycle" : "Delete", shown.c_str());
             std::fflush(stderr);
             const std::optional<std::string> answer = readInputLine(nullptr);
             if (!answer || (*answer != "y" && *answer != "Y" && *answer != "yes")) {
-                std::cout << "Skipped " << displayPath(path) << '\n';
+                std::cout << "Skipped " << style.shown(displayPath(path)) << '\n';
                 continue;
             }
         }
@@ -280,7 +293,7 @@ int runDelete(const std::vector<std::string>& paths, bool recycle, bool assumeYe
             status = 1;
             continue;
         }
-        std::cout << (recycle ? "Recycled " : "Deleted ") << displayPath(path) << '\n';
+        std::cout << (recycle ? "Recycled " : "Deleted ") << style.shown(displayPath(path)) << '\n';
     }
     return status;
 }

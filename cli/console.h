@@ -28,5 +28,5 @@ std::tm localTime(std::time_t seconds);
 std::string displayPath(const std::string& enginePath);
 
 // A path typed by the user, made absolute, in the engine's form; empty when
-// no mapped drive holds it.
+// no mapped drive holds it or (POSIX) a name in it holds a backslash.
 std::string enginePathOf(const std::string& typedPath);

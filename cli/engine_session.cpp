@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <thread>
 
+#include "cli/console.h"
+#include "cli/host_text.h"
 #include "cli/progress_bar.h"
 #include "include/kestrion.h"
 
@@ -43,7 +45,11 @@ std::string engineError(const char* fallback) {
     return text != nullptr && *text != '\0' ? std::string(text) : std::string(fallback);
 }
 
-void reportError(const std::string& text) { std::fprintf(stderr, "kestrion: %s\n", text.c_str()); }
+void reportError(const std::string& text) {
+    // Errors often quote a file name.
+    const std::string shown = isTerminal(stderr) ? escapeControls(text) : text;
+    std::fprintf(stderr, "kestrion: %s\n", shown.c_str());
+}
 
 bool openIndex(const IndexRequest& request) {
     if (zent_load_cached_index(request.drive.c_str(), request.includeDirectories, request.allDrives)) return true;

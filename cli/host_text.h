@@ -13,6 +13,11 @@ std::string formatSize(uint64_t bytes);
 // Local time as "YYYY-MM-DD HH:MM"; "-" for 0 (unknown).
 std::string formatDate(int64_t unixSeconds);
 
+// The text with its control characters written out as ls -b does (\t, \n,
+// \x1b, and \u0085 for the C1 range), so that a file name shown on a
+// terminal can neither drive the terminal nor split its row.
+std::string escapeControls(std::string_view text);
+
 // "1234", "10K", "10M", "2G", "1.5T", with an optional "B" or "iB"; units
 // are powers of two and case does not matter. Nothing for anything else.
 std::optional<uint64_t> parseSize(std::string_view text);

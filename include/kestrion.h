@@ -15,6 +15,13 @@
 #define KESTRION_API __attribute__((visibility("default")))
 #endif
 
+// Flags are one byte and any non-zero value means true, as callers in other
+// languages pass TRUE as 1, -1 or 0xFF. The engine itself takes them as
+// uint8_t (a C++ bool must hold 0 or 1); callers see bool.
+#ifndef KESTRION_FLAG
+#define KESTRION_FLAG bool
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -28,8 +35,8 @@ typedef struct SearchTiming {
     uint64_t rowCount;  // rows in the result
 } SearchTiming;
 
-KESTRION_API bool zent_start_indexing(const char* drive, bool includeDirectories, bool allDrives);
-KESTRION_API bool zent_load_cached_index(const char* drive, bool includeDirectories, bool allDrives);
+KESTRION_API bool zent_start_indexing(const char* drive, KESTRION_FLAG includeDirectories, KESTRION_FLAG allDrives);
+KESTRION_API bool zent_load_cached_index(const char* drive, KESTRION_FLAG includeDirectories, KESTRION_FLAG allDrives);
 KESTRION_API bool zent_unload_index(void);
 KESTRION_API bool zent_is_indexing(void);
 KESTRION_API bool zent_is_index_ready(void);
@@ -39,13 +46,13 @@ KESTRION_API const char* zent_last_error(void);
 KESTRION_API char* zent_list_drives_json(void);
 KESTRION_API char* zent_search_files_json(const char* query, const char* extensionList, uint64_t minSize,
                                           uint64_t maxSize, int64_t createdFrom, int64_t createdTo,
-                                          uint32_t limit, bool fillDetails, uint32_t categoryMask);
+                                          uint32_t limit, KESTRION_FLAG fillDetails, uint32_t categoryMask);
 KESTRION_API bool zent_get_last_search_timing(SearchTiming* timing);
 KESTRION_API bool zent_cancel_search(void);
 KESTRION_API char* zent_find_duplicates_json(uint64_t minSizeBytes, uint32_t maxGroups, uint32_t maxFilesPerGroup);
 KESTRION_API bool zent_cancel_duplicate_scan(void);
 KESTRION_API char* zent_duplicate_scan_status_json(void);
-KESTRION_API bool zent_delete_path(const char* path, bool toRecycleBin);
+KESTRION_API bool zent_delete_path(const char* path, KESTRION_FLAG toRecycleBin);
 KESTRION_API void zent_free_string(char* text);
 KESTRION_API char* scan_mft(const char* drive);
 

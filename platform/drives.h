@@ -17,3 +17,9 @@ uint32_t driveTypeOf(const std::u16string& root);
 // when it cannot be read (no medium, no access). A volume provider installed
 // for the letter answers with its own name.
 bool fileSystemOf(const std::u16string& root, std::u16string& name);
+
+// What a drive letter stands for beyond the letter, so that a cache built for
+// one drive is never taken for another: empty on Windows, where a letter is
+// its volume; on POSIX the folder the letter is mapped to (every mapping, for
+// all drives).
+std::string driveIdentity(char16_t letter, bool allDrives);

@@ -8,6 +8,11 @@
 // a folder as a folder, as Windows reports a directory link) and does not
 // list mounts of virtual file systems (proc, sysfs, devtmpfs, ...), whose
 // contents are not files.
+//
+// Names that an engine path cannot carry one to one are not listed, so a
+// walk leaves them and their subtrees out: on Windows names with a lone
+// surrogate (no UTF-8 form), on POSIX names with bytes that are not UTF-8 or
+// with a backslash (the engine's separator).
 #pragma once
 
 #include <memory>

@@ -100,6 +100,9 @@ std::string enginePathOf(const std::string& typedPath) {
     }
     if (best == nullptr) return {};
     std::string rest = best->folder == "/" ? path.substr(1) : path.substr(std::min(path.size(), best->folder.size() + 1));
+    // A backslash inside a name would read as a separator in the engine's
+    // form and name another file; the index never holds such names.
+    if (rest.find('\\') != std::string::npos) return {};
     for (char& c : rest) {
         if (c == '/') c = '\\';
     }

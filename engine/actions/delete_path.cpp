@@ -15,6 +15,8 @@
 
 namespace {
 
+constexpr uint32_t errorInvalidName = 123;
+
 // How the index spells the item: as given when a record lies at or below that
 // path, so a case twin on a case-sensitive drive is never taken for it; else
 // as the first record that matches ignoring case.
@@ -109,11 +111,18 @@ size_t forgetDeletedItems(InstalledIndex& installed, std::u16string_view path, c
     return removeDeletedRecord(installed, path) ? 1 : 0;
 }
 
-extern "C" KESTRION_API bool zent_delete_path(const char* path, bool toRecycleBin) {
+extern "C" KESTRION_API bool zent_delete_path(const char* path, uint8_t recycleFlag) {
+    const bool toRecycleBin = recycleFlag != 0;
     try {
         const std::u16string given = utf8ToWide(path != nullptr ? path : "");
         if (given.empty()) {
             setLastError("Delete failed: empty path.");
+            return false;
+        }
+        // Bytes that are not UTF-8 would decode to U+FFFD and name another
+        // file; no indexed path is ever written that way.
+        if (!isWellFormedUtf8(path)) {
+            setLastError(platformFailureMessage("Delete failed: path not found.", errorInvalidName));
             return false;
         }
         const DeleteTarget target = normalizeDeletePath(given);

@@ -15,5 +15,6 @@ std::filesystem::path cacheFolder();
 // "-with-dirs" or "-files-only", then ".bin": index-C-with-dirs.bin.
 std::u16string cacheFileName(char16_t driveLetter, bool includeDirectories, bool allDrives);
 
-// cacheFolder() joined with cacheFileName(...).
+// cacheFolder() joined with cacheFileName(...); on POSIX with a subfolder
+// between them named after the folder(s) the request's letters are mapped to.
 std::filesystem::path cacheFilePath(char16_t driveLetter, bool includeDirectories, bool allDrives);

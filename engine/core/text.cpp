@@ -123,3 +123,25 @@ std::string wideToUtf8(std::u16string_view text) {
     appendUtf8(out, text);
     return out;
 }
+
+bool isWellFormedUtf8(std::string_view text) {
+    // appendWide writes U+FFFD for every bad sequence, so a decode that gives
+    // back the same bytes is exactly the well-formed case; plain ASCII needs no decode.
+    bool ascii = true;
+    for (const char c : text) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    return ascii || wideToUtf8(utf8ToWide(text)) == text;
+}
+
+bool holdsLoneSurrogate(std::u16string_view text) {
+    const size_t n = text.size();
+    for (size_t i = 0; i < n; ++i) {
+        const char16_t unit = text[i];
+        if (unit < 0xD800 || unit > 0xDFFF) continue;
+        if (unit <= 0xDBFF && i + 1 < n && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            ++i;
+            continue;
+        }
+        return true;
+    }
+    return false;
+}

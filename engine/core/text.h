@@ -14,3 +14,11 @@ std::string wideToUtf8(std::u16string_view text);
 
 // Appends the UTF-8 form of text to out (the JSON writers build into one buffer).
 void appendUtf8(std::string& out, std::u16string_view text);
+
+// True when text is UTF-8 that utf8ToWide turns into UTF-16 and wideToUtf8
+// gives back byte for byte: no bad sequence, overlong form or encoded surrogate.
+bool isWellFormedUtf8(std::string_view text);
+
+// True when text holds a surrogate unit without its partner, which
+// wideToUtf8 can only write as U+FFFD.
+bool holdsLoneSurrogate(std::u16string_view text);

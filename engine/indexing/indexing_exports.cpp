@@ -106,9 +106,9 @@ void unloadIndex() {
 
 extern "C" {
 
-KESTRION_API bool zent_start_indexing(const char* drive, bool includeDirectories, bool allDrives) {
+KESTRION_API bool zent_start_indexing(const char* drive, uint8_t includeDirectories, uint8_t allDrives) {
     try {
-        return startIndexing(drive, includeDirectories, allDrives);
+        return startIndexing(drive, includeDirectories != 0, allDrives != 0);
     } catch (...) {
         engineState().indexing = false;
         setLastError("Indexing could not start: out of memory.");
@@ -116,9 +116,9 @@ KESTRION_API bool zent_start_indexing(const char* drive, bool includeDirectories
     }
 }
 
-KESTRION_API bool zent_load_cached_index(const char* drive, bool includeDirectories, bool allDrives) {
+KESTRION_API bool zent_load_cached_index(const char* drive, uint8_t includeDirectories, uint8_t allDrives) {
     try {
-        return loadCachedIndex(drive, includeDirectories, allDrives);
+        return loadCachedIndex(drive, includeDirectories != 0, allDrives != 0);
     } catch (...) {
         return false;
     }

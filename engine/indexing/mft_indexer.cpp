@@ -7,6 +7,7 @@
 
 #include "engine/core/engine_state.h"
 #include "engine/core/errors.h"
+#include "engine/core/text.h"
 #include "engine/index/categories.h"
 #include "engine/index/path_text.h"
 #include "engine/index/resolve_path.h"
@@ -117,6 +118,18 @@ void dropSupersededEntries(Enumeration& found) {
     }
 }
 
+// A name with a lone surrogate has no UTF-8 form: in a JSON path it would
+// read as U+FFFD and stand for another file. The entry stays out, and a
+// folder's subtree with it, since nothing below it reaches the root.
+void dropUncarriedNames(Enumeration& found) {
+    for (EnumeratedEntry& entry : found.entries) {
+        if (entry.nameUnits == 0) continue;
+        if (holdsLoneSurrogate(std::u16string_view(found.names.data() + entry.nameStart, entry.nameUnits))) {
+            entry.nameUnits = 0;
+        }
+    }
+}
+
 }  // namespace
 
 bool indexVolumeMft(char16_t driveLetter, FileIndex& index, bool includeDirectories, uint64_t generation,
@@ -155,6 +168,7 @@ bool indexVolumeMft(char16_t driveLetter, FileIndex& index, bool includeDirector
         return false;
     }
     dropSupersededEntries(found);
+    dropUncarriedNames(found);
 
     // Paths are built from folder links only: NTFS parents are folders, and a
     // chain through a file leads to no real path.

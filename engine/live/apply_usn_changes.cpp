@@ -2,6 +2,7 @@
 
 #include "engine/core/case_compare.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/text.h"
 #include "engine/index/file_time.h"
 #include "engine/index/resolve_path.h"
 #include "engine/indexing/usn_record.h"
@@ -114,7 +115,9 @@ void applyUsnChanges(InstalledIndex& installed, const std::vector<UsnChange>& ba
 
     for (const UsnChange& change : batch) {
         if (!carriesChange(change)) continue;
-        const bool deleted = (change.reason & usnReasonFileDelete) != 0;
+        // A new name without a UTF-8 form (a lone surrogate) takes the item
+        // and its subtree out of the index, as a delete would.
+        const bool deleted = (change.reason & usnReasonFileDelete) != 0 || holdsLoneSurrogate(change.name);
 
         std::u16string oldPath;
         const auto known = installed.directories.find(change.fileReference);

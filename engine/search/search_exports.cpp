@@ -21,7 +21,7 @@ extern "C" {
 
 KESTRION_API char* zent_search_files_json(const char* query, const char* extensionList, uint64_t minSize,
                                           uint64_t maxSize, int64_t createdFrom, int64_t createdTo,
-                                          uint32_t limit, bool fillDetails, uint32_t categoryMask) {
+                                          uint32_t limit, uint8_t fillDetails, uint32_t categoryMask) {
     try {
         SearchArguments arguments;
         arguments.query = query ? std::string_view(query) : std::string_view();
@@ -31,7 +31,7 @@ KESTRION_API char* zent_search_files_json(const char* query, const char* extensi
         arguments.createdFrom = createdFrom;
         arguments.createdTo = createdTo;
         arguments.limit = limit;
-        arguments.fillDetails = fillDetails;
+        arguments.fillDetails = fillDetails != 0;
         arguments.categoryMask = categoryMask;
 
         SearchTiming& timing = threadSearchTiming();

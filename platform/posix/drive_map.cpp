@@ -1,12 +1,18 @@
 #include "platform/posix/drive_map.h"
 
+#include <climits>
 #include <cstdlib>
+#include <mutex>
 #include <string_view>
 
+#include "engine/core/drive_letter.h"
 #include "engine/core/text.h"
+#include "platform/drives.h"
 #include "platform/native_path.h"
 
-std::vector<MappedDrive> driveMap() {
+namespace {
+
+std::vector<MappedDrive> parsedDriveMap() {
     std::vector<MappedDrive> drives;
     const char* setting = std::getenv("KESTRION_DRIVES");
     std::string_view rest = setting ? setting : "";
@@ -27,6 +33,58 @@ std::vector<MappedDrive> driveMap() {
     }
     if (drives.empty()) drives.push_back({u'C', "/"});
     return drives;
+}
+
+// The real folder behind a mapped one, so that a letter mapped to a link
+// stands for its target, the root check sees a folder, and every path built
+// from the letter stays below that one target. Empty when it cannot be
+// resolved (the folder is missing).
+std::string resolvedFolder(const std::string& folder) {
+    char resolved[PATH_MAX];
+    if (realpath(folder.c_str(), resolved) == nullptr) return {};
+    return resolved;
+}
+
+}  // namespace
+
+std::vector<MappedDrive> driveMap() {
+    // Resolved once per setting: every path translation asks for the map.
+    static std::mutex lock;
+    static std::string cachedSetting;
+    static std::vector<MappedDrive> cached;
+    static bool cachedValid = false;
+    const char* setting = std::getenv("KESTRION_DRIVES");
+    const std::string text = setting ? setting : "";
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (cachedValid && cachedSetting == text) return cached;
+    }
+    std::vector<MappedDrive> drives = parsedDriveMap();
+    bool complete = true;
+    for (MappedDrive& drive : drives) {
+        std::string resolved = resolvedFolder(drive.folder);
+        if (resolved.empty()) complete = false;  // kept as written, resolved again once it exists
+        else drive.folder = std::move(resolved);
+    }
+    if (complete) {
+        std::lock_guard<std::mutex> guard(lock);
+        cachedSetting = text;
+        cached = drives;
+        cachedValid = true;
+    }
+    return drives;
+}
+
+std::string driveIdentity(char16_t letter, bool allDrives) {
+    std::string identity;
+    for (const MappedDrive& drive : driveMap()) {
+        if (!allDrives && drive.letter != normalizeDriveLetter(letter)) continue;
+        identity += static_cast<char>(drive.letter);
+        identity += '=';
+        identity += drive.folder;
+        identity += '\n';
+    }
+    return identity;
 }
 
 NativePath toNativePath(std::u16string_view path) {
@@ -50,8 +108,9 @@ NativePath toNativePath(std::u16string_view path) {
 
 std::u16string fromNativePath(const NativePath& path) {
     // The longest mapped folder that holds the path wins (C=/ and D=/mnt/data).
+    const std::vector<MappedDrive> drives = driveMap();
     const MappedDrive* best = nullptr;
-    for (const MappedDrive& drive : driveMap()) {
+    for (const MappedDrive& drive : drives) {
         const std::string& folder = drive.folder;
         const bool holds = folder == "/" ? !path.empty() && path[0] == '/'
                                          : path.compare(0, folder.size(), folder) == 0 &&
@@ -60,6 +119,8 @@ std::u16string fromNativePath(const NativePath& path) {
     }
     if (best == nullptr) return {};
     std::string rest = best->folder == "/" ? path.substr(1) : path.substr(std::min(path.size(), best->folder.size() + 1));
+    // A name the engine's form cannot carry one to one would name another file.
+    if (rest.find('\\') != std::string::npos || !isWellFormedUtf8(rest)) return {};
     for (char& c : rest) {
         if (c == '/') c = '\\';
     }

@@ -54,6 +54,14 @@ std::vector<dev_t> virtualMountDevices() {
 
 constexpr size_t bufferSize = 64 * 1024;
 
+// Engine paths are UTF-16 with the backslash as separator: a name with bytes
+// that are not UTF-8 would become U+FFFD and one with a backslash would read
+// as two names, so either would stand for some other file. Such names are
+// left out, and with them everything below them.
+bool isCarriedName(std::string_view name) {
+    return name.find('\\') == std::string_view::npos && isWellFormedUtf8(name);
+}
+
 }  // namespace
 
 struct FolderListing::State {
@@ -97,17 +105,20 @@ bool FolderListing::open(std::u16string_view folder) {
 bool FolderListing::next(FolderEntry& entry) {
     State& s = *state_;
     if (s.fd < 0) return false;
-    if (s.offset >= s.filled) {
-        const ssize_t read = getdents64(s.fd, s.buffer.get(), bufferSize);
-        if (read <= 0) {
-            if (read < 0) rememberErrno(errno);
-            return false;
+    const dirent64* record = nullptr;
+    do {
+        if (s.offset >= s.filled) {
+            const ssize_t read = getdents64(s.fd, s.buffer.get(), bufferSize);
+            if (read <= 0) {
+                if (read < 0) rememberErrno(errno);
+                return false;
+            }
+            s.filled = static_cast<size_t>(read);
+            s.offset = 0;
         }
-        s.filled = static_cast<size_t>(read);
-        s.offset = 0;
-    }
-    const auto* record = reinterpret_cast<const dirent64*>(s.buffer.get() + s.offset);
-    s.offset += record->d_reclen;
+        record = reinterpret_cast<const dirent64*>(s.buffer.get() + s.offset);
+        s.offset += record->d_reclen;
+    } while (!isCarriedName(record->d_name));
 
     s.name.clear();
     appendWide(s.name, record->d_name);

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "engine/core/text.h"
 #include "platform/native_path.h"
 
 struct FolderListing::State {
@@ -28,9 +29,13 @@ bool FolderListing::open(std::u16string_view folder) {
 bool FolderListing::next(FolderEntry& entry) {
     State& s = *state_;
     if (s.handle == INVALID_HANDLE_VALUE) return false;
-    if (!s.pending && !FindNextFileW(s.handle, &s.data)) return false;
-    s.pending = false;
-    entry.name = std::u16string_view(reinterpret_cast<const char16_t*>(s.data.cFileName));
+    // A name with a lone surrogate has no UTF-8 form (it would show as U+FFFD
+    // and stand for another file), so it and its subtree are left out.
+    do {
+        if (!s.pending && !FindNextFileW(s.handle, &s.data)) return false;
+        s.pending = false;
+        entry.name = std::u16string_view(reinterpret_cast<const char16_t*>(s.data.cFileName));
+    } while (holdsLoneSurrogate(entry.name));
     entry.isDirectory = (s.data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     entry.isReparsePoint = (s.data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
     return true;

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "engine/cache/cache_location.h"
 #include "engine/cache/index_cache.h"
 #include "tests/support/cache_folder.h"
 #include "tests/cache/cache_save_fault.h"
@@ -81,16 +82,16 @@ TEST(CacheSaveFaults, LoadsDuringRepeatedSavesSeeOneWholeFile) {
 #else
     EXPECT_EQ(failed, 0) << "of " << loads << " loads";
 #endif
-    EXPECT_EQ(filesIn(cache.folder()), 1u) << "temporary files left behind";
+    EXPECT_EQ(filesIn(cacheFilePath(u'C', true, false).parent_path()), 1u) << "temporary files left behind";
 }
 
 TEST(CacheSaveFaults, FailedRenameKeepsNothingAndChangesNothing) {
     ScopedCacheFolder cache;
     // The file's name is taken by a folder that cannot be replaced.
-    fs::create_directories(cache.folder() / "index-C-with-dirs.bin" / "inside");
+    fs::create_directories(cacheFilePath(u'C', true, false) / "inside");
     EXPECT_FALSE(saveIndexCache(namedIndex(u'a', 10)));
-    EXPECT_TRUE(fs::is_directory(cache.folder() / "index-C-with-dirs.bin" / "inside"));
-    EXPECT_EQ(filesIn(cache.folder()), 1u);
+    EXPECT_TRUE(fs::is_directory(cacheFilePath(u'C', true, false) / "inside"));
+    EXPECT_EQ(filesIn(cacheFilePath(u'C', true, false).parent_path()), 1u);
     EXPECT_FALSE(loadIndexCache(u'C', true, false).has_value());
 }
 
@@ -100,14 +101,14 @@ TEST(CacheSaveFaults, SaveThatCannotWriteKeepsTheLastGoodFile) {
     for (const CacheWriteBlock block : cacheWriteBlocks()) {
         SCOPED_TRACE(cacheWriteBlockName(block));
         {
-            const BlockedCacheWrites blocked(cache.folder(), block);
+            const BlockedCacheWrites blocked(cacheFilePath(u'C', true, false).parent_path(), block);
             if (!blocked.active()) continue;
             EXPECT_FALSE(saveIndexCache(namedIndex(u'b', 3000)));
         }
         const std::optional<FileIndex> loaded = loadIndexCache(u'C', true, false);
         ASSERT_TRUE(loaded.has_value());
         EXPECT_TRUE(isWholeNamedIndex(*loaded, u'a', 50));
-        EXPECT_EQ(filesIn(cache.folder()), 1u) << "temporary files left behind";
+        EXPECT_EQ(filesIn(cacheFilePath(u'C', true, false).parent_path()), 1u) << "temporary files left behind";
     }
     // Once writing works again the next save replaces the file.
     ASSERT_TRUE(saveIndexCache(namedIndex(u'b', 30)));

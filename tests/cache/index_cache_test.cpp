@@ -94,7 +94,7 @@ TEST(IndexCache, SaveThenLoadGivesBackEveryField) {
     ScopedCacheFolder cache;
     const FileIndex saved = sampleIndex();
     ASSERT_TRUE(saveIndexCache(saved));
-    EXPECT_TRUE(fs::exists(cache.folder() / "index-C-with-dirs.bin"));
+    EXPECT_TRUE(fs::exists(cacheFilePath(u'C', true, false)));
 
     const std::optional<FileIndex> loaded = loadIndexCache(u'C', true, false);
     ASSERT_TRUE(loaded.has_value());
@@ -148,7 +148,7 @@ TEST(IndexCache, WritesAndReadsTheFormatByteForByte) {
     index.records = {FileRecord{7, 6, u"C:\\a.TXT", u"txt", false, 6, 1234, -2, 100, 200}};
     index.directories[6] = {5, u"dir", true};
     ASSERT_TRUE(saveIndexCache(index));
-    const fs::path file = cache.folder() / "index-C-with-dirs.bin";
+    const fs::path file = cacheFilePath(u'C', true, false);
     EXPECT_EQ(readBytes(file), expected.data);
 
     // A hand-made file loads, with a non-zero isDirectory byte read as true.
@@ -164,7 +164,7 @@ TEST(IndexCache, WritesAndReadsTheFormatByteForByte) {
 TEST(IndexCache, EveryCutFailsAndTrailingBytesAreIgnored) {
     ScopedCacheFolder cache;
     ASSERT_TRUE(saveIndexCache(sampleIndex()));
-    const fs::path file = cache.folder() / "index-C-with-dirs.bin";
+    const fs::path file = cacheFilePath(u'C', true, false);
     const std::string whole = readBytes(file);
     for (size_t length = 0; length < whole.size(); ++length) {
         const std::string cut = whole.substr(0, length);
@@ -179,7 +179,7 @@ TEST(IndexCache, EveryCutFailsAndTrailingBytesAreIgnored) {
 TEST(IndexCache, ChangedBytesNeverCrashAndHeaderChangesFail) {
     ScopedCacheFolder cache;
     ASSERT_TRUE(saveIndexCache(sampleIndex()));
-    const fs::path file = cache.folder() / "index-C-with-dirs.bin";
+    const fs::path file = cacheFilePath(u'C', true, false);
     const std::string whole = readBytes(file);
     // magic, version, flags byte 0 (bits 0 and 1 tested), letter count, letter.
     const size_t letterEnd = 4 + 4 + 4 + 8 + 2;
@@ -198,7 +198,7 @@ TEST(IndexCache, ChangedBytesNeverCrashAndHeaderChangesFail) {
 
 TEST(IndexCache, TextAndEntryCountsAreLimited) {
     ScopedCacheFolder cache;
-    const fs::path file = cache.folder() / "index-C-files-only.bin";
+    const fs::path file = cacheFilePath(u'C', false, false);
     const struct {
         const char* name;
         uint64_t rootPathUnits;
@@ -238,7 +238,7 @@ TEST(IndexCache, TextAndEntryCountsAreLimited) {
 
 TEST(IndexCache, HeaderMustMatchTheFormatAndTheRequest) {
     ScopedCacheFolder cache;
-    const fs::path file = cache.folder() / "index-C-files-only.bin";
+    const fs::path file = cacheFilePath(u'C', false, false);
     const struct {
         const char* name;
         const char* magic;
@@ -320,7 +320,7 @@ TEST(IndexCache, RepeatedDirectoryReferenceKeepsTheFirstEntry) {
         bytes.text(name);
         bytes.u8(1);
     }
-    writeBytes(cache.folder() / "index-C-with-dirs.bin", bytes.data);
+    writeBytes(cacheFilePath(u'C', true, false), bytes.data);
     const std::optional<FileIndex> loaded = loadIndexCache(u'C', true, false);
     ASSERT_TRUE(loaded.has_value());
     ASSERT_EQ(loaded->directories.size(), 1u);

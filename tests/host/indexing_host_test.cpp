@@ -76,6 +76,47 @@ TEST_F(IndexingHost, IndexesAFolderPollsUntilReadyAndSearches) {
     EXPECT_EQ(engine.indexedFileCount(), count);
 }
 
+// Hosts in other languages pass TRUE as 0xFF or -1: any non-zero flag byte is
+// true, and the cache's flags word keeps only its defined bits.
+TEST_F(IndexingHost, FlagBytesOtherThanOneMeanTrue) {
+    using StartOrLoad = bool (*)(const char*, uint8_t, uint8_t);
+    const auto start = reinterpret_cast<StartOrLoad>(engineExport("zent_start_indexing"));
+    const auto load = reinterpret_cast<StartOrLoad>(engineExport("zent_load_cached_index"));
+    ASSERT_NE(start, nullptr);
+    ASSERT_NE(load, nullptr);
+
+    ASSERT_TRUE(start(drive.c_str(), 0xFF, 0)) << engine.lastError();
+    ASSERT_TRUE(waitUntilReady()) << engine.lastError();
+    const int64_t count = engine.indexedFileCount();
+    EXPECT_GE(count, 3);
+
+    const std::string fileName = "index-" + drive.substr(0, 1) + "-with-dirs.bin";
+    fs::path cacheFile;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root / "cache")) {
+        if (entry.path().filename() == fileName) cacheFile = entry.path();
+    }
+    ASSERT_FALSE(cacheFile.empty());
+    unsigned char header[12] = {};
+    std::ifstream(cacheFile, std::ios::binary).read(reinterpret_cast<char*>(header), sizeof header);
+    const uint32_t flags = header[8] | header[9] << 8 | header[10] << 16 | static_cast<uint32_t>(header[11]) << 24;
+    EXPECT_EQ(flags & ~4u, 1u);  // includeDirectories; liveCapable (bit 2) depends on the volume
+
+    EXPECT_TRUE(engine.unloadIndex());
+    EXPECT_TRUE(load(drive.c_str(), 0xFF, 0)) << engine.lastError();
+    EXPECT_EQ(engine.indexedFileCount(), count);
+    EXPECT_TRUE(engine.unloadIndex());
+    EXPECT_TRUE(load(drive.c_str(), 0x80, 0x00)) << engine.lastError();
+
+    using Search = char* (*)(const char*, const char*, uint64_t, uint64_t, int64_t, int64_t, uint32_t, uint8_t,
+                             uint32_t);
+    const auto search = reinterpret_cast<Search>(engineExport("zent_search_files_json"));
+    ASSERT_NE(search, nullptr);
+    char* rows = search("kestrionprobe", nullptr, 0, UINT64_MAX, INT64_MIN, INT64_MAX, 10, 0xFE, 0);
+    ASSERT_NE(rows, nullptr);
+    EXPECT_NE(std::string(rows).find("\"size\":12"), std::string::npos) << rows;  // details were filled
+    engine.freeString(rows);
+}
+
 TEST_F(IndexingHost, DrivesJsonListsTheFoldersDrive) {
     char* drives = engine.listDrivesJson();
     ASSERT_NE(drives, nullptr);

@@ -136,6 +136,27 @@ TEST_F(MftIndexer, EntriesThatDoNotReachTheRootGetNoRecord) {
     EXPECT_TRUE(byPath(built.index).count(volume.homePath("Docs\\Report.PDF")));
 }
 
+// A lone surrogate has no UTF-8 form: the JSON would show U+FFFD and the row
+// would stand for a file of that name instead.
+TEST_F(MftIndexer, NamesWithALoneSurrogateStayOutWithTheirSubtrees) {
+    const uint64_t badFolder = volume.addEntry(volume.root(), u"bad\xD800" u"dir", true);
+    const uint64_t below = volume.addEntry(badFolder, u"inner.txt", false);
+    const uint64_t deeper = volume.addEntry(volume.addEntry(badFolder, u"sub", true), u"deep.txt", false);
+    const uint64_t lowHalf = volume.addEntry(volume.root(), u"lone\xDC00.txt", false);
+    const uint64_t highLast = volume.addEntry(volume.root(), u"end\xD83D", false);
+    const uint64_t replacement = volume.addEntry(volume.root(), u"lone\uFFFD.txt", false);
+    const uint64_t pair = volume.addEntry(volume.root(), u"smile\xD83D\xDE00.txt", false);
+
+    const Built built = build(volume);
+    ASSERT_TRUE(built.ok) << built.error;
+    std::map<uint64_t, std::u16string> paths;
+    for (const FileRecord& record : built.index.records) paths[record.fileReference] = record.path;
+    for (uint64_t left : {badFolder, below, deeper, lowHalf, highLast}) EXPECT_FALSE(paths.count(left)) << left;
+    EXPECT_FALSE(built.index.directories.count(badFolder));
+    EXPECT_EQ(paths[replacement], volume.path(replacement));
+    EXPECT_EQ(paths[pair], volume.path(pair));
+}
+
 TEST_F(MftIndexer, AMalformedRecordIsSkippedAndTheNextOneRead) {
     std::vector<unsigned char> badVersion = encodeUsnRecord(volume.unusedReference(), volume.root(), 0, 0, 0, u"v3");
     badVersion[4] = 3;

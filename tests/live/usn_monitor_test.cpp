@@ -188,6 +188,26 @@ TEST_F(LiveUpdates, AnUnknownParentRemovesRatherThanAddsAPartialPath) {
     EXPECT_FALSE(recordOf(notes));
 }
 
+TEST_F(LiveUpdates, ANameWithALoneSurrogateTakesTheItemAndItsSubtreeOut) {
+    start();
+    volume.appendRecord(docs, volume.home(), u"Docs\xDC00", true, 0x80002000);  // renamed, new name
+    volume.appendRecord(siblingFile, sibling, u"keep\xD800.txt", false, 0x80002000);
+    const uint64_t created = volume.unusedReference();
+    volume.appendRecord(created, sibling, u"new\xD800", true, 0x80000100);
+    volume.appendRecord(volume.unusedReference(), created, u"inside.txt", false, 0x80000100);
+    volume.createFile(sibling, "marker.txt");
+    ASSERT_TRUE(eventually([&] { return hasPath(volume.homePath("Docs2\\marker.txt")); }));
+    for (uint64_t gone : {docs, notes, nested, deep, siblingFile, created}) EXPECT_FALSE(recordOf(gone)) << gone;
+    EXPECT_TRUE(recordOf(sibling));
+    for (const std::u16string_view path : {u"inside.txt", u"\uFFFD"}) {
+        EngineState& state = engineState();
+        std::shared_lock<std::shared_mutex> lock(state.indexLock);
+        for (const FileRecord& record : state.index.records) {
+            EXPECT_EQ(record.path.find(path), std::u16string::npos) << wideToUtf8(record.path);
+        }
+    }
+}
+
 TEST_F(LiveUpdates, WithoutFoldersNewFoldersGetNoRecordButTheirFilesDo) {
     start(false);
     const uint64_t folder = volume.createFolder(docs, "New");

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -51,7 +52,9 @@ protected:
     TempTree tree{u'T'};
     TempTree cache{u'Q'};
 
-    Outcome run(const std::vector<std::string>& arguments, const std::string& input = {}) {
+    // onTerminal: stdout and stderr are a pseudo-terminal (through script(1)),
+    // whose line ends come back as "\r\n" and are read as "\n".
+    Outcome run(const std::vector<std::string>& arguments, const std::string& input = {}, bool onTerminal = false) {
         const fs::path in = cache.nativePath("stdin.txt");
         std::ofstream(in, std::ios::binary) << input;
         std::string drives = "C=/;T=";
@@ -60,6 +63,7 @@ protected:
         command.append(shellQuoted(drives)).append(" XDG_CACHE_HOME=").append(shellQuoted(cache.nativePath("xdg").string()));
         command.append(" NO_COLOR=1 ").append(shellQuoted(builtProgram().string()));
         for (const std::string& argument : arguments) command.append(" ").append(shellQuoted(argument));
+        if (onTerminal) command = "script -qec " + shellQuoted(command) + " /dev/null";
         command.append(" <").append(shellQuoted(in.string()));
         command.append(" >").append(shellQuoted(cache.nativePath("out.txt").string()));
         command.append(" 2>").append(shellQuoted(cache.nativePath("err.txt").string()));
@@ -68,6 +72,7 @@ protected:
         result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
         result.out = readAll(cache.nativePath("out.txt"));
         result.err = readAll(cache.nativePath("err.txt"));
+        if (onTerminal) std::erase(result.out, '\r');
         return result;
     }
 };
@@ -196,6 +201,57 @@ TEST_F(KestrionCli, DeleteAsksUnlessTold) {
     result = run({"delete", "--yes", tree.nativePath("gone.txt").string()});
     EXPECT_EQ(result.status, 1);
     EXPECT_FALSE(result.err.empty());
+}
+
+// Names with control characters: escaped on a terminal, one row each, so
+// none can recolour or move the terminal or pass for two rows; exact in JSON.
+TEST_F(KestrionCli, ControlCharactersInNamesAreEscapedOnATerminal) {
+    const struct {
+        const char* name;
+        const char* shown;
+        const char* json;
+    } cases[] = {
+        {"esc\x1b[31mred.ctl", "esc\\x1b[31mred.ctl", "esc\\u001b[31mred.ctl"},
+        {"start\x01.ctl", "start\\x01.ctl", "start\\u0001.ctl"},
+        {"tab\there.ctl", "tab\\there.ctl", "tab\\there.ctl"},
+        {"two\nlines.ctl", "two\\nlines.ctl", "two\\nlines.ctl"},
+        {"c1\xc2\x9b" "2J.ctl", "c1\\u009b2J.ctl", "c1\xc2\x9b" "2J.ctl"},
+    };
+    for (const auto& c : cases) tree.writeFile(c.name, "x");
+    ASSERT_EQ(run({"index", "--drive", "T"}).status, 0);  // no progress bar on the terminal below
+
+    const Outcome shown = run({"search", "--drive", "T", "--limit", "50", "ctl"}, {}, true);
+    EXPECT_EQ(shown.status, 0) << shown.out;
+    EXPECT_EQ(std::count(shown.out.begin(), shown.out.end(), '\n'), 5) << shown.out;
+    EXPECT_EQ(shown.out.find('\x1b'), std::string::npos) << shown.out;
+    EXPECT_EQ(shown.out.find('\x01'), std::string::npos) << shown.out;
+    EXPECT_EQ(shown.out.find('\t'), std::string::npos) << shown.out;
+    EXPECT_EQ(shown.out.find("\xc2\x9b"), std::string::npos) << shown.out;
+
+    const Outcome json = run({"search", "--drive", "T", "--json", "--limit", "50", "ctl"});
+    EXPECT_EQ(json.status, 0) << json.err;
+    for (const auto& c : cases) {
+        EXPECT_NE(shown.out.find(c.shown), std::string::npos) << c.shown << "\n" << shown.out;
+        EXPECT_NE(json.out.find(c.json), std::string::npos) << c.json << "\n" << json.out;
+    }
+}
+
+// On main these deleted the real docs/thesis.txt and the file named
+// photo\uFFFD.jpg, and said "Deleted".
+TEST_F(KestrionCli, DeleteRefusesNamesWithoutAnEnginePathAndTouchesNothing) {
+    tree.writeFile("docs/thesis.txt", "real");
+    tree.writeFile("photo\xef\xbf\xbd.jpg", "other");
+    const std::string root = tree.nativePath().string();
+    for (const std::string name : {"docs\\thesis.txt", "photo\xff.jpg"}) {
+        std::ofstream(root + "/" + name) << "decoy";
+        const Outcome result = run({"delete", "--yes", root + "/" + name});
+        EXPECT_EQ(result.status, 1) << name << ": " << result.out;
+        EXPECT_EQ(result.out.find("Deleted"), std::string::npos) << result.out;
+        EXPECT_FALSE(result.err.empty());
+        EXPECT_TRUE(fs::exists(root + "/" + name));
+    }
+    EXPECT_TRUE(fs::exists(tree.nativePath("docs/thesis.txt")));
+    EXPECT_TRUE(fs::exists(root + "/photo\xef\xbf\xbd.jpg"));
 }
 
 }  // namespace
