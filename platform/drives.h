@@ -17,3 +17,7 @@ uint32_t driveTypeOf(const std::u16string& root);
 // when it cannot be read (no medium, no access). A volume provider installed
 // for the letter answers with its own name.
 bool fileSystemOf(const std::u16string& root, std::u16string& name);
+
+// Letters mapped to an NTFS image or block device, read only through its MFT
+// (POSIX drive map, N=ntfs:/path); none on Windows.
+std::u16string imageDriveLetters();

@@ -7,8 +7,10 @@
 #include "engine/core/case_compare.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/errors.h"
+#include "engine/core/image_drives.h"
 #include "engine/core/text.h"
 #include "include/kestrion.h"
+#include "platform/drives.h"
 #include "platform/files.h"
 #include "platform/item_removal.h"
 #include "platform/system_errors.h"
@@ -55,6 +57,10 @@ extern "C" KESTRION_API bool zent_delete_path(const char* path, bool toRecycleBi
         const std::u16string target = utf8ToWide(path != nullptr ? path : "");
         if (target.empty()) {
             setLastError("Delete failed: empty path.");
+            return false;
+        }
+        if (const char16_t letter = imageDriveOf(target, imageDriveLetters())) {
+            setLastError(imageDriveRefusal(letter));
             return false;
         }
         FileAttributes attributes;

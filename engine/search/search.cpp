@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "engine/core/engine_state.h"
+#include "engine/core/image_drives.h"
 #include "engine/core/text.h"
 #include "engine/index/file_time.h"
 #include "engine/index/path_text.h"
@@ -15,6 +16,7 @@
 #include "engine/search/prefetch.h"
 #include "engine/search/query_parser.h"
 #include "engine/search/ranking.h"
+#include "platform/drives.h"
 #include "platform/files.h"
 
 namespace {
@@ -149,7 +151,8 @@ CollectMode collectModeOf(const Filters& filters, size_t limit) {
 
 }  // namespace
 
-SearchOutcome runSearch(const SearchArguments& arguments, SearchTiming& timing, std::vector<SearchRow>& rows) {
+SearchOutcome runSearch(const SearchArguments& arguments, SearchTiming& timing, std::vector<SearchRow>& rows,
+                        char16_t* refusedDrive) {
     timing = {};
     rows.clear();
     EngineState& state = engineState();
@@ -170,6 +173,7 @@ SearchOutcome runSearch(const SearchArguments& arguments, SearchTiming& timing, 
         if (!filters.expression) return SearchOutcome::InvalidRegex;
     }
     const CollectMode mode = collectModeOf(filters, limit);
+    const std::u16string imageLetters = query.hasContent ? imageDriveLetters() : std::u16string();
 
     std::vector<Candidate> kept;
     BestCandidates best{limit, {}};
@@ -205,6 +209,10 @@ SearchOutcome runSearch(const SearchArguments& arguments, SearchTiming& timing, 
         }
         if (query.hasContent) {
             if (record.isDirectory) continue;
+            if (const char16_t letter = imageDriveOf(record.path, imageLetters)) {
+                if (refusedDrive != nullptr) *refusedDrive = letter;
+                return SearchOutcome::ImageDrive;
+            }
             if (!contentMatches(record.path, query.contentTerm, query.contentEncoding, generation)) {
                 if (state.searchGeneration.load() != generation) return SearchOutcome::Cancelled;
                 continue;

@@ -33,3 +33,5 @@ bool fileSystemOf(const std::u16string& root, std::u16string& name) {
     name.assign(reinterpret_cast<const char16_t*>(buffer));
     return true;
 }
+
+std::u16string imageDriveLetters() { return {}; }
