@@ -1,25 +1,17 @@
-// The raw MFT reader: FILE records decoded per second in memory, a whole
-// image read from disk beside `cat image > /dev/null` in the same run, and a
-// --min-size search over a million records before (size read per record)
-// and after (sizes from the MFT in the records).
+// The raw MFT reader: FILE records decoded per second in memory, and a whole
+// image read from disk beside `cat image > /dev/null` in the same run.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
-#include <random>
 
-#include "engine/core/engine_state.h"
 #include "engine/core/text.h"
 #include "engine/indexing/raw_mft.h"
-#include "include/kestrion.h"
 #include "tests/support/ntfs_image.h"
-#include "tests/support/synthetic_index.h"
 
 namespace {
 
@@ -107,41 +99,11 @@ void catImage(benchmark::State& state) {
         benchmark::Counter::kIsRate);
 }
 
-// One million records on C: with sizes unknown (as the enumeration leaves
-// them: each is looked up) or known (as the raw reader fills them).
-void minSizeSearch(benchmark::State& state) {
-    const bool sizesKnown = state.range(0) != 0;
-    std::vector<FileRecord> records = syntheticRecords(1000000);
-    std::mt19937_64 random(7);
-    if (sizesKnown) {
-        for (FileRecord& record : records) {
-            if (record.isDirectory) continue;
-            record.size = random() % 3 == 0 ? random() % 50000000 : random() % 100000;
-            record.createdUnix = record.modifiedUnix = record.changedUnix = 1600000000;
-        }
-    }
-    {
-        std::unique_lock lock(engineState().indexLock);
-        installRecords(engineState().index, std::move(records));
-        engineState().indexReady = true;
-    }
-    SearchTiming timing{};
-    for (auto _ : state) {
-        char* json = zent_search_files_json("", "", 10u << 20, UINT64_MAX, INT64_MIN, INT64_MAX, 2000, false, 0);
-        benchmark::DoNotOptimize(json);
-        zent_free_string(json);
-        zent_get_last_search_timing(&timing);
-    }
-    state.counters["matched"] = static_cast<double>(timing.matched);
-}
-
 }  // namespace
 
 BENCHMARK(decodeRecords)->Arg(1000000)->Unit(benchmark::kMillisecond);
 // 256 Ki records of 1 KiB: a 256 MiB table (the 1 GiB goal scaled down for the shared machine).
 BENCHMARK(readImage)->Arg(262144)->Unit(benchmark::kMillisecond);
 BENCHMARK(catImage)->Arg(262144)->Unit(benchmark::kMillisecond);
-BENCHMARK(minSizeSearch)->Arg(0)->Name("minSizeSearch/stat_per_record")->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(minSizeSearch)->Arg(1)->Name("minSizeSearch/sizes_from_mft")->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
