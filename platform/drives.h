@@ -23,3 +23,7 @@ bool fileSystemOf(const std::u16string& root, std::u16string& name);
 // its volume; on POSIX the folder the letter is mapped to (every mapping, for
 // all drives).
 std::string driveIdentity(char16_t letter, bool allDrives);
+
+// Letters mapped to an NTFS image or block device, read only through its MFT
+// (POSIX drive map, N=ntfs:/path); none on Windows.
+std::u16string imageDriveLetters();

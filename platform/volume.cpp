@@ -80,3 +80,12 @@ uint32_t volumeControl(Volume& volume, VolumeControl control, const void* input,
     if (volume.native == nullptr) return 6;  // ERROR_INVALID_HANDLE
     return nativeVolumeControl(volume.native, control, input, inputSize, output, outputSize, returned);
 }
+
+uint32_t readVolumeBytes(Volume& volume, uint64_t offset, void* output, uint32_t size, uint32_t& returned) {
+    returned = 0;
+    if (volume.provider) return volume.provider->read ? volume.provider->read(offset, output, size, returned) : 50;
+    if (volume.native == nullptr) return 6;  // ERROR_INVALID_HANDLE
+    return nativeVolumeRead(volume.native, offset, output, size, returned);
+}
+
+bool volumeIsImage(const Volume& volume) { return !volume.provider && volume.native != nullptr && nativeVolumesAreImages(); }

@@ -4,7 +4,8 @@
 //
 // A provider installed for a drive letter answers in place of the operating
 // system (tests install a simulated volume this way, on both builds). Without
-// one, Windows asks the real volume and POSIX volumes cannot be opened.
+// one, Windows asks the real volume; on POSIX only a letter mapped to an NTFS
+// image or block device opens, as an image: raw bytes, no journal.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +32,8 @@ struct VolumeProvider {
     std::function<uint32_t(VolumeControl control, const void* input, uint32_t inputSize, void* output,
                            uint32_t outputSize, uint32_t& returned)>
         control;
+    // Raw bytes of the volume; unset, raw reads fail with code 50.
+    std::function<uint32_t(uint64_t offset, void* output, uint32_t size, uint32_t& returned)> read;
     // File system name reported for the letter's root (e.g. "NTFS").
     std::u16string fileSystem = u"NTFS";
 };
@@ -41,7 +44,7 @@ std::shared_ptr<VolumeProvider> volumeProviderFor(char16_t letter);
 
 // An open volume device; closed when it goes out of scope.
 struct Volume {
-    void* native = nullptr;  // the device handle on Windows
+    void* native = nullptr;  // the device handle on Windows, the image's descriptor on POSIX
     std::shared_ptr<VolumeProvider> provider;
 
     Volume() = default;
@@ -61,3 +64,11 @@ RootQuery readRootReference(char16_t letter, uint64_t& rootReference);
 // byte count written to output.
 uint32_t volumeControl(Volume& volume, VolumeControl control, const void* input, uint32_t inputSize,
                        void* output, uint32_t outputSize, uint32_t& returned);
+
+// Raw bytes of an open volume: whole sectors at sector offsets. 0 or the
+// error code; returned is the byte count read.
+uint32_t readVolumeBytes(Volume& volume, uint64_t offset, void* output, uint32_t size, uint32_t& returned);
+
+// The volume is an NTFS image or device opened read-only from its bytes
+// alone: it has no change journal and no root handle to ask.
+bool volumeIsImage(const Volume& volume);

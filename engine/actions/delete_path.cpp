@@ -7,8 +7,10 @@
 #include "engine/core/case_compare.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/errors.h"
+#include "engine/core/image_drives.h"
 #include "engine/core/text.h"
 #include "include/kestrion.h"
+#include "platform/drives.h"
 #include "platform/files.h"
 #include "platform/item_removal.h"
 #include "platform/system_errors.h"
@@ -126,6 +128,10 @@ extern "C" KESTRION_API bool zent_delete_path(const char* path, uint8_t recycleF
             return false;
         }
         const DeleteTarget target = normalizeDeletePath(given);
+        if (const char16_t letter = imageDriveOf(target.path, imageDriveLetters())) {
+            setLastError(imageDriveRefusal(letter));
+            return false;
+        }
         FileAttributes attributes;
         if (!readFileAttributes(target.path, attributes)) {
             setLastError(platformFailureMessage("Delete failed: path not found.", lastSystemError()));

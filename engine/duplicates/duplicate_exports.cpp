@@ -1,14 +1,18 @@
 // The duplicate finder's exports: one scan at a time on the caller's thread,
 // a cancel and a progress report that any other thread may call.
+#include <mutex>
 #include <new>
+#include <shared_mutex>
 #include <system_error>
 
 #include "engine/core/engine_state.h"
 #include "engine/core/errors.h"
+#include "engine/core/image_drives.h"
 #include "engine/core/result_string.h"
 #include "engine/duplicates/duplicate_json.h"
 #include "engine/duplicates/find_duplicates.h"
 #include "include/kestrion.h"
+#include "platform/drives.h"
 
 extern "C" {
 
@@ -16,6 +20,17 @@ KESTRION_API char* zent_find_duplicates_json(uint64_t minSizeBytes, uint32_t max
     if (!engineState().indexReady.load()) {
         setLastError("Index is not ready yet. Wait for indexing to finish.");
         return nullptr;
+    }
+    if (const std::u16string images = imageDriveLetters(); !images.empty()) {
+        char16_t letter = 0;
+        {
+            std::shared_lock lock(engineState().indexLock);
+            letter = imageDriveIn(engineState().index.records, images);
+        }
+        if (letter != 0) {
+            setLastError(imageDriveRefusal(letter));
+            return nullptr;
+        }
     }
     DuplicateScan& scan = duplicateScan();
     if (scan.running.exchange(true)) {

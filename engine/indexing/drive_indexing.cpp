@@ -14,7 +14,8 @@ constexpr uint32_t errorNotSupported = 50;
 
 bool volumeLacksJournal(char16_t driveLetter) {
     Volume volume;
-    if (openVolume(driveLetter, volume) != 0) return false;
+    // An image is read from its MFT or not at all: walking it has no folders to list.
+    if (openVolume(driveLetter, volume) != 0 || volumeIsImage(volume)) return false;
     uint64_t journalId = 0;
     int64_t nextUsn = 0;
     const uint32_t code = queryUsnJournal(volume, journalId, nextUsn);

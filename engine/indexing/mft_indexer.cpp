@@ -11,6 +11,7 @@
 #include "engine/index/categories.h"
 #include "engine/index/path_text.h"
 #include "engine/index/resolve_path.h"
+#include "engine/indexing/raw_mft.h"
 #include "engine/indexing/usn_journal.h"
 #include "engine/indexing/usn_record.h"
 
@@ -58,6 +59,10 @@ struct EnumeratedEntry {
     uint32_t nameStart;
     uint16_t nameUnits;  // 0: superseded by a later record of the same reference
     bool isDirectory;
+    // Known only when the MFT was read raw.
+    uint64_t size = 0;
+    int64_t createdUnix = 0;
+    int64_t modifiedUnix = 0;
 };
 
 struct Enumeration {
@@ -106,6 +111,34 @@ bool enumerateEntries(Volume& volume, uint64_t generation, Enumeration& found, b
     }
 }
 
+// Reads the MFT from the volume's bytes. False when the volume cannot be
+// read raw or is no readable NTFS volume (error set), or on cancellation.
+bool readEntriesRaw(Volume& volume, uint64_t generation, Enumeration& found, uint64_t& rootReference,
+                    bool& cancelled, std::string& error) {
+    MftListing listing;
+    const VolumeBytesReader read = [&volume](uint64_t offset, void* output, uint32_t size) {
+        uint32_t returned = 0;
+        return readVolumeBytes(volume, offset, output, size, returned) == 0 && returned == size;
+    };
+    if (!readRawMft(read, listing, error, [generation] { return generationMoved(generation); })) {
+        cancelled = generationMoved(generation);
+        return false;
+    }
+    found.entries.clear();
+    found.entries.reserve(listing.entries.size());
+    uint64_t fileCount = 0;
+    for (const MftEntry& entry : listing.entries) {
+        found.entries.push_back({entry.reference, entry.parentReference, 0, entry.nameStart, entry.nameUnits,
+                                 entry.isDirectory, entry.size, entry.createdUnix, entry.modifiedUnix});
+        fileCount += !entry.isDirectory;
+    }
+    engineState().indexedFileCount.store(static_cast<int64_t>(fileCount));
+    found.names = std::move(listing.names);
+    found.ascending = true;
+    rootReference = listing.rootReference;
+    return true;
+}
+
 // A repeated reference overwrites the earlier entry: only its last record counts.
 void dropSupersededEntries(Enumeration& found) {
     if (found.ascending) return;
@@ -145,24 +178,41 @@ bool indexVolumeMft(char16_t driveLetter, FileIndex& index, bool includeDirector
         return false;
     }
     uint64_t rootReference = 0;
-    switch (readRootReference(driveLetter, rootReference)) {
-        case RootQuery::ok: break;
-        case RootQuery::openFailed: error = "Failed to open drive root handle."; return false;
-        case RootQuery::infoFailed: error = "Failed to read root file reference number."; return false;
-    }
-
     Journal journal;
-    if (!captureJournal(volume, journal, error)) return false;
-    // With a journal, entries changed after its position get no record here:
-    // live updates, which start reading exactly there, add them. Folders among
-    // them still place the unchanged entries below them, which no journal
-    // record will bring back.
-    const int64_t highUsn = journal.valid ? journal.nextUsn : std::numeric_limits<int64_t>::max();
-
     Enumeration found;
-    found.entries.reserve(500000);
-    if (!enumerateEntries(volume, generation, found, cancelled, error)) return false;
+    if (volumeIsImage(volume)) {
+        // An image has neither journal nor root handle: the MFT is all there is.
+        std::string reason;
+        if (!readEntriesRaw(volume, generation, found, rootReference, cancelled, reason)) {
+            if (!cancelled) error = "Failed to read the master file table of the NTFS image. " + reason;
+            return false;
+        }
+    } else {
+        switch (readRootReference(driveLetter, rootReference)) {
+            case RootQuery::ok: break;
+            case RootQuery::openFailed: error = "Failed to open drive root handle."; return false;
+            case RootQuery::infoFailed: error = "Failed to read root file reference number."; return false;
+        }
+        // Captured before the MFT is read, so live updates replay whatever
+        // changes while it is read.
+        if (!captureJournal(volume, journal, error)) return false;
+        // The raw MFT gives sizes and times as well; the enumeration serves
+        // when the volume cannot be read that way.
+        uint64_t rawRoot = 0;
+        std::string rawError;
+        if (!readEntriesRaw(volume, generation, found, rawRoot, cancelled, rawError)) {
+            if (cancelled) return false;
+            found = Enumeration();
+            found.entries.reserve(500000);
+            if (!enumerateEntries(volume, generation, found, cancelled, error)) return false;
+        }
+    }
     closeVolume(volume);
+    // With a journal, enumerated entries changed after its position get no
+    // record here: live updates, which start reading exactly there, add them.
+    // Folders among them still place the unchanged entries below them, which
+    // no journal record will bring back.
+    const int64_t highUsn = journal.valid ? journal.nextUsn : std::numeric_limits<int64_t>::max();
     if (generationMoved(generation)) {
         cancelled = true;
         return false;
@@ -217,6 +267,10 @@ bool indexVolumeMft(char16_t driveLetter, FileIndex& index, bool includeDirector
         record.extension = extensionOf(name);
         record.isDirectory = entry.isDirectory;
         record.category = classifyExtension(entry.isDirectory, record.extension);
+        record.size = entry.size;
+        record.createdUnix = entry.createdUnix;
+        record.modifiedUnix = entry.modifiedUnix;
+        record.changedUnix = entry.modifiedUnix;
     }
 
     index.records = std::move(records);

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "engine/core/engine_state.h"
+#include "engine/core/image_drives.h"
 #include "engine/core/text.h"
 #include "engine/index/file_time.h"
 #include "engine/index/path_text.h"
@@ -16,6 +17,7 @@
 #include "engine/search/prefetch.h"
 #include "engine/search/query_parser.h"
 #include "engine/search/ranking.h"
+#include "platform/drives.h"
 #include "platform/files.h"
 
 namespace {
@@ -194,7 +196,8 @@ bool cancelled(uint64_t generation) { return engineState().searchGeneration.load
 
 }  // namespace
 
-SearchOutcome runSearch(const SearchArguments& arguments, SearchTiming& timing, std::vector<SearchRow>& rows) {
+SearchOutcome runSearch(const SearchArguments& arguments, SearchTiming& timing, std::vector<SearchRow>& rows,
+                        char16_t* refusedDrive) {
     timing = {};
     rows.clear();
     EngineState& state = engineState();
@@ -215,6 +218,7 @@ SearchOutcome runSearch(const SearchArguments& arguments, SearchTiming& timing, 
         if (!filters.expression) return SearchOutcome::InvalidRegex;
     }
     const CollectMode mode = collectModeOf(filters, limit);
+    const std::u16string imageLetters = query.hasContent ? imageDriveLetters() : std::u16string();
 
     // Under the lock: every test the index can answer. Rows are copied out,
     // certain ones (index order, the best of the ranked) and those that still
@@ -252,6 +256,12 @@ SearchOutcome runSearch(const SearchArguments& arguments, SearchTiming& timing, 
         const bool needsDetails = filters.needDetails && !hasStoredDetails(record);
         if (filters.needDetails && !needsDetails && !inRanges(arguments, candidate.size, candidate.createdUnix)) {
             continue;
+        }
+        if (query.hasContent) {
+            if (const char16_t letter = imageDriveOf(record.path, imageLetters)) {
+                if (refusedDrive != nullptr) *refusedDrive = letter;
+                return SearchOutcome::ImageDrive;
+            }
         }
         const bool pending = needsDetails || query.hasContent;
         candidate.name = fileNameOf(record.path);

@@ -38,8 +38,11 @@ struct SearchArguments {
     uint32_t categoryMask = 0;  // 0 admits every category
 };
 
-enum class SearchOutcome { Rows, Cancelled, InvalidRegex, RegexTooComplex };
+// RegexTooComplex: the matcher gave up on a record. ImageDrive: a content term
+// met a file of a drive read from an NTFS image (refusedDrive names it).
+enum class SearchOutcome { Rows, Cancelled, InvalidRegex, RegexTooComplex, ImageDrive };
 
 // Fills rows (for Rows) and timing (zeroed first; scanMs, inspected, matched
 // and rowCount; jsonMs is the writer's).
-SearchOutcome runSearch(const SearchArguments& arguments, SearchTiming& timing, std::vector<SearchRow>& rows);
+SearchOutcome runSearch(const SearchArguments& arguments, SearchTiming& timing, std::vector<SearchRow>& rows,
+                        char16_t* refusedDrive = nullptr);

@@ -5,6 +5,7 @@
 
 #include "engine/core/engine_state.h"
 #include "engine/core/errors.h"
+#include "engine/core/image_drives.h"
 #include "engine/core/result_string.h"
 #include "engine/search/search.h"
 #include "engine/search/search_json.h"
@@ -36,13 +37,17 @@ KESTRION_API char* zent_search_files_json(const char* query, const char* extensi
 
         SearchTiming& timing = threadSearchTiming();
         std::vector<SearchRow> rows;
-        switch (runSearch(arguments, timing, rows)) {
+        char16_t refusedDrive = 0;
+        switch (runSearch(arguments, timing, rows, &refusedDrive)) {
             case SearchOutcome::InvalidRegex:
                 setLastError("Invalid regex query.");
                 return copyResultString("[]", allocationFailure);
             case SearchOutcome::RegexTooComplex:
                 // No partial answer: the records the matcher gave up on might be results.
                 setLastError("The regular expression is too complex to search with.");
+                return copyResultString("[]", allocationFailure);
+            case SearchOutcome::ImageDrive:
+                setLastError(imageDriveRefusal(refusedDrive));
                 return copyResultString("[]", allocationFailure);
             case SearchOutcome::Cancelled: return copyResultString("[]", allocationFailure);
             case SearchOutcome::Rows: break;

@@ -12,6 +12,8 @@
 
 namespace {
 
+constexpr std::string_view ntfsImagePrefix = "ntfs:";
+
 std::vector<MappedDrive> parsedDriveMap() {
     std::vector<MappedDrive> drives;
     const char* setting = std::getenv("KESTRION_DRIVES");
@@ -26,10 +28,12 @@ std::vector<MappedDrive> parsedDriveMap() {
         if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
         if (letter < 'A' || letter > 'Z') continue;
         std::string folder(pair.substr(2));
+        const bool ntfsImage = folder.starts_with(ntfsImagePrefix);
+        if (ntfsImage) folder.erase(0, ntfsImagePrefix.size());
         if (folder.empty() || folder[0] != '/') continue;
         while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
         std::erase_if(drives, [&](const MappedDrive& drive) { return drive.letter == letter; });
-        drives.push_back({static_cast<char16_t>(letter), folder});
+        drives.push_back({static_cast<char16_t>(letter), folder, ntfsImage});
     }
     if (drives.empty()) drives.push_back({u'C', "/"});
     return drives;
@@ -93,6 +97,7 @@ NativePath toNativePath(std::u16string_view path) {
     if (letter >= u'a' && letter <= u'z') letter = static_cast<char16_t>(letter - u'a' + u'A');
     for (const MappedDrive& drive : driveMap()) {
         if (drive.letter != letter) continue;
+        if (drive.ntfsImage) return {};  // its files have no path here
         std::string native = drive.folder;
         std::string rest = wideToUtf8(path.substr(2));
         for (char& c : rest) {
@@ -111,6 +116,7 @@ std::u16string fromNativePath(const NativePath& path) {
     const std::vector<MappedDrive> drives = driveMap();
     const MappedDrive* best = nullptr;
     for (const MappedDrive& drive : drives) {
+        if (drive.ntfsImage) continue;
         const std::string& folder = drive.folder;
         const bool holds = folder == "/" ? !path.empty() && path[0] == '/'
                                          : path.compare(0, folder.size(), folder) == 0 &&

@@ -47,6 +47,11 @@ bool isFolder(const std::string& path) {
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+bool isImage(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && (S_ISREG(info.st_mode) || S_ISBLK(info.st_mode));
+}
+
 }  // namespace
 
 std::vector<std::u16string> logicalDriveRoots() {
@@ -59,6 +64,7 @@ std::vector<std::u16string> logicalDriveRoots() {
 uint32_t driveTypeOf(const std::u16string& root) {
     const std::vector<MappedDrive> drives = driveMap();
     const MappedDrive* drive = mappedDrive(drives, root);
+    if (drive != nullptr && drive->ntfsImage) return isImage(drive->folder) ? 3 : 1;
     if (drive == nullptr || !isFolder(drive->folder)) return 1;
     const Mount mount = mountOf(drive->folder);
     const std::string& type = mount.type;
@@ -79,9 +85,23 @@ bool fileSystemOf(const std::u16string& root, std::u16string& name) {
     }
     const std::vector<MappedDrive> drives = driveMap();
     const MappedDrive* drive = mappedDrive(drives, root);
+    if (drive != nullptr && drive->ntfsImage) {
+        // Named by its mapping; whether the bytes really are NTFS shows when it is indexed.
+        if (!isImage(drive->folder)) return false;
+        name = u"NTFS";
+        return true;
+    }
     if (drive == nullptr || !isFolder(drive->folder)) return false;
     const Mount mount = mountOf(drive->folder);
     if (mount.type.empty()) return false;
     name = utf8ToWide(mount.type);
     return true;
+}
+
+std::u16string imageDriveLetters() {
+    std::u16string letters;
+    for (const MappedDrive& drive : driveMap()) {
+        if (drive.ntfsImage) letters.push_back(drive.letter);
+    }
+    return letters;
 }

@@ -35,3 +35,4 @@ bool fileSystemOf(const std::u16string& root, std::u16string& name) {
 }
 
 std::string driveIdentity(char16_t, bool) { return {}; }
+std::u16string imageDriveLetters() { return {}; }

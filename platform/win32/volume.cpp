@@ -48,3 +48,15 @@ uint32_t nativeVolumeControl(void* handle, VolumeControl control, const void* in
     returned = bytes;
     return done ? 0 : GetLastError();
 }
+
+uint32_t nativeVolumeRead(void* handle, uint64_t offset, void* output, uint32_t size, uint32_t& returned) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD bytes = 0;
+    const BOOL done = ReadFile(static_cast<HANDLE>(handle), output, size, &bytes, &at);
+    returned = bytes;
+    return done ? 0 : GetLastError();
+}
+
+bool nativeVolumesAreImages() { return false; }

@@ -11,6 +11,7 @@
 #include "engine/core/text.h"
 #include "engine/indexing/mft_indexer.h"
 #include "tests/support/eventually.h"
+#include "tests/support/ntfs_image.h"
 #include "tests/support/simulated_volume.h"
 
 namespace {
@@ -301,3 +302,25 @@ TEST(LiveUpdatesStart, NeedsAJournalAndAPosition) {
 }
 
 }  // namespace
+
+// The MFT read raw (sizes and times from the records), then the journal
+// followed from the position captured before the read.
+TEST_F(LiveUpdates, AVolumeReadRawIsFollowedFromTheJournalPositionCapturedBeforeTheRead) {
+    NtfsImageBuilder image;
+    const uint64_t raw = image.addFolder(image.root(), u"Raw");
+    const uint64_t big = image.addFile(raw, u"big.bin", 5000000, 1650000000, 1650000100);
+    volume.serveImage(image.image());
+    start();
+    EXPECT_EQ(volume.calls(Operation::enumerate), 0);
+    const std::u16string rawFolder{volume.letter(), u':', u'\\', u'R', u'a', u'w'};
+    const std::optional<FileRecord> bigRecord = recordOf(big);
+    ASSERT_TRUE(bigRecord);
+    EXPECT_EQ(bigRecord->path, rawFolder + u"\\big.bin");
+    EXPECT_EQ(bigRecord->size, 5000000u);
+    EXPECT_EQ(bigRecord->modifiedUnix, 1650000100);
+    EXPECT_EQ(nextUsn, volume.nextUsn());
+
+    const uint64_t late = volume.unusedReference();
+    volume.appendRecord(late, raw, u"late.txt", false, usnReasonFileCreate | usnReasonClose);
+    EXPECT_TRUE(eventually([&] { return pathIs(late, rawFolder + u"\\late.txt"); }));
+}

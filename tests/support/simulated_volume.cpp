@@ -24,7 +24,7 @@ constexpr uint32_t reasonDataOverwrite = 0x00000001;
 constexpr uint32_t reasonFileDelete = 0x00000200;
 constexpr uint32_t reasonRenameOld = 0x00001000;
 constexpr uint32_t reasonRenameNew = 0x00002000;
-constexpr size_t operationCount = 7;
+constexpr size_t operationCount = 8;
 
 template <typename T>
 void put(unsigned char* at, T value) {
@@ -102,6 +102,7 @@ struct SimulatedVolumeState {
     int64_t firstUsn = 4096;
     int64_t nextUsn = 4096;
     std::vector<JournalRecord> journal;
+    std::vector<unsigned char> image;  // raw reads; none: they fail with 50
     std::array<Failure, operationCount> failures{};
     std::array<int, operationCount> calls{};
 
@@ -319,7 +320,21 @@ SimulatedVolume::SimulatedVolume(char16_t letter)
                                  uint32_t outputSize, uint32_t& returned) {
         return shared->control(control, input, inputSize, output, outputSize, returned);
     };
+    provider->read = [shared](uint64_t offset, void* output, uint32_t size, uint32_t& returned) -> uint32_t {
+        std::lock_guard<std::mutex> guard(shared->lock);
+        if (uint32_t code = shared->injected(Operation::readRaw)) return code;
+        if (shared->image.empty()) return 50;
+        if (offset >= shared->image.size()) return 38;
+        returned = static_cast<uint32_t>(std::min<uint64_t>(size, shared->image.size() - offset));
+        std::memcpy(output, shared->image.data() + offset, returned);
+        return returned == size ? 0 : 38;
+    };
     installVolumeProvider(state.letter, std::move(provider));
+}
+
+void SimulatedVolume::serveImage(std::vector<unsigned char> image) {
+    std::lock_guard<std::mutex> guard(state_->lock);
+    state_->image = std::move(image);
 }
 
 SimulatedVolume::~SimulatedVolume() { removeVolumeProvider(state_->letter); }

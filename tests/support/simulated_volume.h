@@ -1,7 +1,8 @@
 // An in-memory NTFS volume that answers the volume operations for a drive
 // letter with byte-exact buffers: the root reference, the journal's id and
 // next position, the MFT enumeration in 4 MiB buffers with continuation and
-// the high-position cut, and journal reads of version-2 change records.
+// the high-position cut, journal reads of version-2 change records, and raw
+// reads of an NTFS image when the test serves one.
 //
 // Entries have 64-bit references (sequence number in the top 16 bits). The
 // mutations change a real temp folder and append the records NTFS writes, so
@@ -31,7 +32,7 @@ struct SimulatedVolumeState;
 
 class SimulatedVolume {
 public:
-    enum class Operation { open, rootOpen, rootInfo, queryJournal, createJournal, enumerate, readJournal };
+    enum class Operation { open, rootOpen, rootInfo, queryJournal, createJournal, enumerate, readJournal, readRaw };
 
     explicit SimulatedVolume(char16_t letter = u'S');
     ~SimulatedVolume();
@@ -59,6 +60,11 @@ public:
     void setParent(uint64_t reference, uint64_t parent);
     uint64_t unusedReference();  // a reference no entry has
     void addRawEntry(std::vector<unsigned char> record);  // enumerated as it stands
+
+    // Raw reads of the volume's bytes answer from this image (see
+    // tests/support/ntfs_image.h); without one they fail with code 50, and the
+    // indexer enumerates the entries above instead.
+    void serveImage(std::vector<unsigned char> image);
 
     // The journal.
     uint64_t journalId() const;

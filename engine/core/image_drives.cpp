@@ -1,0 +1,21 @@
+#include "engine/core/image_drives.h"
+
+char16_t imageDriveOf(std::u16string_view path, std::u16string_view imageLetters) {
+    if (imageLetters.empty() || path.size() < 2 || path[1] != u':') return 0;
+    char16_t letter = path[0];
+    if (letter >= u'a' && letter <= u'z') letter = static_cast<char16_t>(letter - u'a' + u'A');
+    return imageLetters.find(letter) != std::u16string_view::npos ? letter : 0;
+}
+
+char16_t imageDriveIn(const std::vector<FileRecord>& records, std::u16string_view imageLetters) {
+    if (imageLetters.empty()) return 0;
+    for (const FileRecord& record : records) {
+        if (const char16_t letter = imageDriveOf(record.path, imageLetters)) return letter;
+    }
+    return 0;
+}
+
+std::string imageDriveRefusal(char16_t letter) {
+    return "Drive " + std::string(1, static_cast<char>(letter)) +
+           " is an NTFS image opened read-only; its files cannot be read or deleted.";
+}
