@@ -51,7 +51,8 @@ NativePath toNativePath(std::u16string_view path) {
 std::u16string fromNativePath(const NativePath& path) {
     // The longest mapped folder that holds the path wins (C=/ and D=/mnt/data).
     const MappedDrive* best = nullptr;
-    for (const MappedDrive& drive : driveMap()) {
+    const std::vector<MappedDrive> drives = driveMap();  // best points into it
+    for (const MappedDrive& drive : drives) {
         const std::string& folder = drive.folder;
         const bool holds = folder == "/" ? !path.empty() && path[0] == '/'
                                          : path.compare(0, folder.size(), folder) == 0 &&
