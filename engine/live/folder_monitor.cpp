@@ -49,7 +49,9 @@ bool reconcile(LiveSession& session, const std::u16string& root, std::vector<Dir
     return true;
 }
 
-void follow(const std::shared_ptr<LiveSession>& session, const std::u16string& root, bool reconcileFirst) {
+// catchingUp: cleared once the first walk is done, so a failure before then
+// still ends the session's catching up.
+void follow(const std::shared_ptr<LiveSession>& session, const std::u16string& root, bool& catchingUp) {
     DirectoryWatch watch;
     const uint32_t code = openDirectoryWatch(root, watch);
     if (code != 0 && sessionCurrent(*session)) {
@@ -60,8 +62,9 @@ void follow(const std::shared_ptr<LiveSession>& session, const std::u16string& r
     }
     // The watch is open before the first walk, so nothing changed after the
     // walk read a folder goes unseen.
-    if (reconcileFirst) {
+    if (catchingUp) {
         const bool current = reconcile(*session, root, {{root, true}});
+        catchingUp = false;
         finishCatchingUp(*session);
         if (!current) return;
     }
@@ -94,9 +97,11 @@ void follow(const std::shared_ptr<LiveSession>& session, const std::u16string& r
 }
 
 void runFolderMonitor(std::shared_ptr<LiveSession> session, std::u16string root, bool reconcileFirst) {
+    bool catchingUp = reconcileFirst;
     try {
-        follow(session, root, reconcileFirst);
+        follow(session, root, catchingUp);
     } catch (...) {
+        if (catchingUp) finishCatchingUp(*session);
         // Out of memory in a batch: stop following rather than end the process.
         if (sessionCurrent(*session)) setLastError("Live updates stopped watching this drive's folders.");
     }
