@@ -9,6 +9,7 @@
 #include <optional>
 #include <thread>
 
+#include "cli/cache_age.h"
 #include "cli/console.h"
 #include "cli/host_text.h"
 #include "cli/progress_bar.h"
@@ -162,9 +163,21 @@ bool categoryMaskOf(const std::vector<std::string>& names, uint32_t& mask) {
     return true;
 }
 
+// A one-shot search answers from the cache at once and says how old it is;
+// the engine meanwhile catches up with the disk, and what it caught up with
+// is saved by the unload at the end for the next run.
 int runSearch(const SearchOptions& options, const std::string& query) {
-    if (!openIndex(options.index)) return 1;
-    return searchOnce(options, query, false);
+    bool fromCache = false;
+    if (!openIndex(options.index, &fromCache)) return 1;
+    if (fromCache && options.fresh) {
+        waitUntilCurrent(options.index);
+    } else if (fromCache) {
+        std::fprintf(stderr, "kestrion: answered from the index cache %s; --fresh looks at the disk first\n",
+                     cacheAgeText(options.index).c_str());
+    }
+    const int status = searchOnce(options, query, false);
+    zent_unload_index();
+    return status;
 }
 
 int runInteractive(const SearchOptions& options) {
@@ -178,6 +191,7 @@ int runInteractive(const SearchOptions& options) {
         std::cout << std::flush;
     }
     if (terminal) std::cout << '\n';
+    zent_unload_index();  // saves what the session followed
     // Scripted runs report the last query's outcome.
     return terminal ? 0 : status;
 }

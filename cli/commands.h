@@ -21,6 +21,7 @@ struct SearchOptions {
     bool details = false;
     bool json = false;
     bool timing = false;
+    bool fresh = false;  // one-shot search: catch up with the disk before answering
 };
 
 struct DuplicateOptions {

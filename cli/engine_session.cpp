@@ -51,9 +51,20 @@ void reportError(const std::string& text) {
     std::fprintf(stderr, "kestrion: %s\n", shown.c_str());
 }
 
-bool openIndex(const IndexRequest& request) {
-    if (zent_load_cached_index(request.drive.c_str(), request.includeDirectories, request.allDrives)) return true;
-    return rebuildIndex(request);
+bool openIndex(const IndexRequest& request, bool* fromCache) {
+    const bool loaded = zent_load_cached_index(request.drive.c_str(), request.includeDirectories, request.allDrives);
+    if (fromCache != nullptr) *fromCache = loaded;
+    return loaded || rebuildIndex(request);
+}
+
+void waitUntilCurrent(const IndexRequest& request) {
+    ProgressBar bar;
+    while (zent_is_indexing()) {
+        bar.count("Catching up with " + scopeName(request) + ": " + withSeparators(zent_indexed_file_count()) +
+                  " entries");
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    bar.finish();
 }
 
 bool rebuildIndex(const IndexRequest& request) {

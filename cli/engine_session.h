@@ -11,8 +11,12 @@ struct IndexRequest {
 };
 
 // Loads the cache or, failing that, indexes; false with the engine's error
-// on stderr when no index became ready.
-bool openIndex(const IndexRequest& request);
+// on stderr when no index became ready. fromCache tells which.
+bool openIndex(const IndexRequest& request, bool* fromCache = nullptr);
+
+// After a cache load: waits, with progress, until the engine has caught up
+// with the disk (journal replayed, walked drives walked again).
+void waitUntilCurrent(const IndexRequest& request);
 
 // Indexes afresh (the engine may still take a cache that can resume live
 // updates); false with the engine's error on stderr.

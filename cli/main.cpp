@@ -78,6 +78,8 @@ int main(int argc, char** argv) {
     searchCommand->add_flag("--details", search.details, "Show size and date of each match");
     searchCommand->add_flag("--json", search.json, "Print the engine's JSON unchanged");
     searchCommand->add_flag("--timing", search.timing, "Print the match count and the engine's timing");
+    searchCommand->add_flag("--fresh", search.fresh,
+                            "Catch up with the disk before answering (else the cached index answers at once)");
     searchCommand->add_option("query", queryWords, "The query (words are joined by blanks)")->required();
 
     DuplicateOptions duplicates;

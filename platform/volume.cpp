@@ -1,47 +1,26 @@
 #include "platform/volume.h"
 
-#include <array>
-#include <mutex>
 #include <utility>
 
+#include "platform/letter_slots.h"
 #include "platform/native_volume.h"
 
 namespace {
 
-struct ProviderTable {
-    std::mutex lock;
-    std::array<std::shared_ptr<VolumeProvider>, 26> byLetter;
-};
-
-ProviderTable& providers() {
-    static ProviderTable* table = new ProviderTable();
+LetterSlots<VolumeProvider>& providers() {
+    static LetterSlots<VolumeProvider>* table = new LetterSlots<VolumeProvider>();
     return *table;
-}
-
-int slotOf(char16_t letter) {
-    if (letter >= u'a' && letter <= u'z') letter = static_cast<char16_t>(letter - u'a' + u'A');
-    return letter >= u'A' && letter <= u'Z' ? letter - u'A' : -1;
 }
 
 }  // namespace
 
 void installVolumeProvider(char16_t letter, std::shared_ptr<VolumeProvider> provider) {
-    const int slot = slotOf(letter);
-    if (slot < 0) return;
-    ProviderTable& table = providers();
-    std::lock_guard<std::mutex> guard(table.lock);
-    table.byLetter[slot] = std::move(provider);
+    providers().set(letter, std::move(provider));
 }
 
 void removeVolumeProvider(char16_t letter) { installVolumeProvider(letter, nullptr); }
 
-std::shared_ptr<VolumeProvider> volumeProviderFor(char16_t letter) {
-    const int slot = slotOf(letter);
-    if (slot < 0) return nullptr;
-    ProviderTable& table = providers();
-    std::lock_guard<std::mutex> guard(table.lock);
-    return table.byLetter[slot];
-}
+std::shared_ptr<VolumeProvider> volumeProviderFor(char16_t letter) { return providers().get(letter); }
 
 Volume::~Volume() { closeVolume(*this); }
 

@@ -2,9 +2,10 @@
 // work, the flags and counters the exports report, the last-error text, and
 // the installed index behind one reader/writer lock.
 //
-// Lock order: controlLock, then indexLock at most once at a time, never
-// nested; lastErrorLock only after indexLock is released, and only to copy
-// the text.
+// Lock order: controlLock, then a live session's saveLock, then indexLock at
+// most once at a time, never nested; lastErrorLock only after indexLock is
+// released, and only to copy the text. The cache is written with no lock
+// but saveLock held.
 #pragma once
 
 #include <atomic>

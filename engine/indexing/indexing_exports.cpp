@@ -5,13 +5,14 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/cache/index_cache.h"
 #include "engine/core/drive_letter.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/errors.h"
+#include "engine/indexing/follow_index.h"
 #include "engine/indexing/indexing_job.h"
-#include "engine/live/usn_monitor.h"
 #include "include/kestrion.h"
 
 namespace {
@@ -45,6 +46,7 @@ void installCache(EngineState& state, FileIndex&& cached) {
 bool startIndexing(const char* drive, bool includeDirectories, bool allDrives) {
     EngineState& state = engineState();
     std::lock_guard<std::mutex> control(state.controlLock);
+    endLiveSession();
     IndexingJob job;
     job.generation = state.indexGeneration.fetch_add(1) + 1;
     state.indexing = true;
@@ -65,7 +67,7 @@ bool startIndexing(const char* drive, bool includeDirectories, bool allDrives) {
         clearLastError();
         if (resumeLive) {
             state.indexing = false;
-            startLiveUpdates(job.driveLetter, journalId, nextUsn);
+            followJournal(job.driveLetter, includeDirectories, journalId, nextUsn);
             return true;
         }
         job.cacheInstalled = true;
@@ -76,25 +78,48 @@ bool startIndexing(const char* drive, bool includeDirectories, bool allDrives) {
     return false;
 }
 
+// A load leaves the index following the disk like a start does: a journal
+// resumes from the cached position, walked drives are watched and walked
+// again behind the installed records, and what cannot be followed from the
+// cache is indexed again in the background.
 bool loadCachedIndex(const char* drive, bool includeDirectories, bool allDrives) {
     EngineState& state = engineState();
     std::lock_guard<std::mutex> control(state.controlLock);
-    state.indexGeneration.fetch_add(1);
+    endLiveSession();
+    const uint64_t generation = state.indexGeneration.fetch_add(1) + 1;
     state.liveGeneration.fetch_add(1);
     state.indexing = false;
     storeRequest(state, includeDirectories, allDrives);
     clearLastError();
-    if (std::optional<FileIndex> cached = loadIndexCache(normalizeDriveLetter(drive), includeDirectories, allDrives)) {
-        installCache(state, std::move(*cached));
+    const char16_t letter = normalizeDriveLetter(drive);
+    std::optional<FileIndex> cached = loadIndexCache(letter, includeDirectories, allDrives);
+    if (!cached) {
+        installEmpty(state);
+        return false;
+    }
+    const bool walked = cached->rootReference == 0;
+    const bool liveCapable = !allDrives && cached->liveCapable;
+    const uint64_t journalId = cached->journalId;
+    const int64_t nextUsn = cached->nextUsn;
+    installCache(state, std::move(*cached));
+    if (liveCapable) {
+        followJournal(letter, includeDirectories, journalId, nextUsn);
         return true;
     }
-    installEmpty(state);
-    return false;
+    const std::vector<char16_t> letters = allDrives ? indexedLetters(letter) : std::vector<char16_t>{letter};
+    if (walked && !anyReadFromMft(letters)) {
+        state.indexing = true;
+        followWalkedDrives(letter, includeDirectories, allDrives, letters, true);
+        return true;
+    }
+    startRebuildBehind(letter, includeDirectories, allDrives, generation);
+    return true;
 }
 
 void unloadIndex() {
     EngineState& state = engineState();
     std::lock_guard<std::mutex> control(state.controlLock);
+    endLiveSession();
     state.indexGeneration.fetch_add(1);
     state.liveGeneration.fetch_add(1);
     installEmpty(state);

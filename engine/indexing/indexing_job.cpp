@@ -11,8 +11,7 @@
 #include "engine/core/engine_state.h"
 #include "engine/core/errors.h"
 #include "engine/indexing/drive_indexing.h"
-#include "engine/indexing/drive_list.h"
-#include "engine/live/usn_monitor.h"
+#include "engine/indexing/follow_index.h"
 
 namespace {
 
@@ -51,15 +50,22 @@ bool installIfCurrent(const IndexingJob& job, Install install) {
     return true;
 }
 
+// walked: the drives this job indexed by walking, which a watcher follows
+// from now on. They are walked once more behind the installed records, since
+// the first walk cannot see changes made to folders it had already passed.
 void publishSuccess(const IndexingJob& job, int64_t recordCount, uint64_t journalId, int64_t nextUsn,
-                    bool liveCapable) {
+                    bool liveCapable, const std::vector<char16_t>& walked) {
     EngineState& state = engineState();
     std::lock_guard<std::mutex> control(state.controlLock);
     if (!current(job)) return;
     state.indexedFileCount = recordCount;
     state.indexReady = true;
     clearLastError();
-    if (liveCapable) startLiveUpdates(job.driveLetter, journalId, nextUsn);
+    if (liveCapable) {
+        followJournal(job.driveLetter, job.includeDirectories, journalId, nextUsn);
+    } else if (!walked.empty()) {
+        followWalkedDrives(job.driveLetter, job.includeDirectories, job.allDrives, walked, true);
+    }
     state.indexing = false;
 }
 
@@ -89,22 +95,16 @@ void runSingleDrive(const IndexingJob& job) {
     const uint64_t journalId = built.journalId;
     const int64_t nextUsn = built.nextUsn;
     const bool liveCapable = built.liveCapable;
+    std::vector<char16_t> walked;
+    if (built.rootReference == 0) walked.push_back(job.driveLetter);
     if (!installIfCurrent(job, [&](InstalledIndex& index) { installIndex(index, std::move(built)); })) return;
     saveCache(job, journalId, nextUsn, liveCapable);
-    publishSuccess(job, recordCount, journalId, nextUsn, liveCapable);
-}
-
-std::vector<char16_t> ntfsLettersOr(char16_t fallback) {
-    std::vector<char16_t> letters;
-    for (const DriveInfo& drive : listDrives()) {
-        if (drive.isNtfs) letters.push_back(drive.letter[0]);
-    }
-    if (letters.empty()) letters.push_back(fallback);
-    return letters;
+    publishSuccess(job, recordCount, journalId, nextUsn, liveCapable, walked);
 }
 
 void runAllDrives(const IndexingJob& job) {
-    const std::vector<char16_t> letters = ntfsLettersOr(job.driveLetter);
+    const std::vector<char16_t> letters = indexedLetters(job.driveLetter);
+    std::vector<char16_t> walked;
     std::vector<FileRecord> accumulated;
     accumulated.reserve(accumulatedReserve);
     std::string summary;
@@ -121,6 +121,7 @@ void runAllDrives(const IndexingJob& job) {
                                std::make_move_iterator(built.records.end()));
             engineState().indexedFileCount = static_cast<int64_t>(accumulated.size());
             anySuccess = true;
+            if (built.rootReference == 0) walked.push_back(letter);
         } else if (!error.empty()) {
             if (!summary.empty()) summary += " | ";
             summary += static_cast<char>(letter);
@@ -138,7 +139,7 @@ void runAllDrives(const IndexingJob& job) {
         return;
     }
     saveCache(job, 0, 0, false);
-    publishSuccess(job, recordCount, 0, 0, false);
+    publishSuccess(job, recordCount, 0, 0, false, walked);
 }
 
 void runJobThread(IndexingJob job) {
@@ -173,6 +174,19 @@ bool startIndexingThread(const IndexingJob& job) {
         runningJobs().fetch_sub(1);
         return false;
     }
+}
+
+bool startRebuildBehind(char16_t driveLetter, bool includeDirectories, bool allDrives, uint64_t generation) {
+    IndexingJob job;
+    job.generation = generation;
+    job.driveLetter = driveLetter;
+    job.includeDirectories = includeDirectories;
+    job.allDrives = allDrives;
+    job.cacheInstalled = true;
+    engineState().indexing = true;
+    if (startIndexingThread(job)) return true;
+    engineState().indexing = false;
+    return false;
 }
 
 int runningIndexingJobs() { return runningJobs().load(); }

@@ -18,6 +18,11 @@ struct IndexingJob {
 // thread could be started.
 bool startIndexingThread(const IndexingJob& job);
 
+// Indexes again behind an installed index that stays searchable: indexing
+// true until the job ends. The caller holds controlLock and has advanced
+// indexGeneration to generation. False (indexing false) without a thread.
+bool startRebuildBehind(char16_t driveLetter, bool includeDirectories, bool allDrives, uint64_t generation);
+
 // The job's body (run on the caller's thread by tests).
 void runIndexingJob(const IndexingJob& job);
 

@@ -11,7 +11,9 @@
 #include "engine/core/errors.h"
 #include "engine/indexing/usn_journal.h"
 #include "engine/indexing/usn_record.h"
+#include "engine/indexing/indexing_job.h"
 #include "engine/live/apply_usn_changes.h"
+#include "engine/live/live_session.h"
 
 namespace {
 
@@ -23,29 +25,48 @@ bool current(uint64_t generation) { return engineState().liveGeneration.load() =
 // before it and, for files the batch itself placed, after it, never while it
 // is held. The generation is checked again under the lock: a start, load or
 // unload advances it before installing, so a superseded monitor can never
-// write its volume's changes into a newer index.
-void applyBatch(const std::vector<UsnChange>& batch, uint64_t generation) {
+// write its volume's changes into a newer index. The session learns the
+// position after the batch under the same lock, so a saved cache never claims
+// changes its records lack.
+bool applyBatch(const std::vector<UsnChange>& batch, uint64_t generation, LiveSession* session, int64_t position) {
     EngineState& state = engineState();
     std::vector<FileLookup> lookups;
     {
         std::shared_lock lock(state.indexLock);
-        if (!current(generation)) return;
+        if (!current(generation)) return false;
         lookups = lookupsForBatch(state.index, batch);
     }
     readLookups(lookups);
     std::vector<FileLookup> missed;
     {
         std::unique_lock lock(state.indexLock);
-        if (!current(generation)) return;
+        if (!current(generation)) return false;
         applyUsnChanges(state.index, batch, state.includeDirectories.load(), lookups, missed);
+        if (session != nullptr) session->appliedUsn = position;
     }
-    if (missed.empty()) return;
-    readLookups(missed);
-    std::unique_lock lock(state.indexLock);
-    if (current(generation)) fillLookedUp(state.index, missed);
+    if (!missed.empty()) {
+        readLookups(missed);
+        std::unique_lock lock(state.indexLock);
+        if (current(generation)) fillLookedUp(state.index, missed);
+    }
+    return true;
 }
 
-void monitor(char16_t driveLetter, uint64_t journalId, int64_t startUsn, uint64_t generation) {
+// The journal this drive's index was read against is gone: index the drive
+// again behind the installed records instead of leaving them stale.
+void rebuildAfterJournalLoss(LiveSession& session) {
+    EngineState& state = engineState();
+    std::lock_guard<std::mutex> control(state.controlLock);
+    if (!sessionCurrent(session)) return;
+    const uint64_t generation = state.indexGeneration.fetch_add(1) + 1;
+    state.liveGeneration.fetch_add(1);
+    if (!startRebuildBehind(session.driveLetter, session.includeDirectories, session.allDrives, generation)) {
+        setLastError("Live updates paused because the USN journal changed. Click Reindex.");
+    }
+}
+
+void monitor(char16_t driveLetter, uint64_t journalId, int64_t startUsn, uint64_t generation,
+             const std::shared_ptr<LiveSession>& session) {
     Volume volume;
     if (const uint32_t code = openVolume(driveLetter, volume); code != 0) {
         if (current(generation)) {
@@ -67,6 +88,10 @@ void monitor(char16_t driveLetter, uint64_t journalId, int64_t startUsn, uint64_
             }
             if (code == errorInvalidParameter || code == errorJournalDeleteInProgress ||
                 code == errorJournalNotActive || code == errorJournalEntryDeleted) {
+                if (session) {
+                    rebuildAfterJournalLoss(*session);
+                    break;
+                }
                 setLastError("Live updates paused because the USN journal changed. Click Reindex.");
             } else {
                 setLastError(platformFailureMessage("Live updates paused because USN monitoring failed.", code));
@@ -89,7 +114,20 @@ void monitor(char16_t driveLetter, uint64_t journalId, int64_t startUsn, uint64_
             batch.push_back({record.fileReference, record.parentReference, record.nameText(), record.isDirectory,
                              record.reason});
         });
-        if (!batch.empty() && current(generation)) applyBatch(batch, generation);
+        if (!batch.empty() && current(generation) && applyBatch(batch, generation, session.get(), position) &&
+            session) {
+            noteLiveChange(*session);
+        }
+    }
+}
+
+void runMonitor(char16_t driveLetter, uint64_t journalId, int64_t startUsn, uint64_t generation,
+                std::shared_ptr<LiveSession> session) {
+    try {
+        monitor(driveLetter, journalId, startUsn, generation, session);
+    } catch (...) {
+        // Out of memory in a batch: stop following rather than end the process.
+        if (current(generation)) setLastError("Live updates paused because USN monitoring failed.");
     }
 }
 
@@ -105,9 +143,21 @@ void startLiveUpdates(char16_t driveLetter, uint64_t journalId, int64_t nextUsn)
     }
 }
 
+bool startJournalMonitor(const std::shared_ptr<LiveSession>& session, char16_t driveLetter, uint64_t journalId,
+                         int64_t nextUsn) {
+    if (journalId == 0 || nextUsn <= 0) return false;
+    session->journalId = journalId;
+    session->appliedUsn = nextUsn;
+    try {
+        std::thread(runMonitor, driveLetter, journalId, nextUsn, session->generation, session).detach();
+    } catch (...) {
+    }
+    return true;
+}
+
 void liveMonitorThread(char16_t driveLetter, uint64_t journalId, int64_t startUsn, uint64_t generation) {
     try {
-        monitor(driveLetter, journalId, startUsn, generation);
+        monitor(driveLetter, journalId, startUsn, generation, nullptr);
     } catch (...) {
         // Out of memory in a batch: stop following rather than end the process.
         if (current(generation)) setLastError("Live updates paused because USN monitoring failed.");

@@ -5,9 +5,19 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+
+struct LiveSession;
 
 // Does nothing unless journalId is not 0 and nextUsn is above 0.
 void startLiveUpdates(char16_t driveLetter, uint64_t journalId, int64_t nextUsn);
+
+// The same within a session, which receives the position after each applied
+// batch and saves the changes. When the journal was replaced or its position
+// overwritten, the drive is indexed again in the background (the installed
+// index stays searchable meanwhile). False when the conditions above fail.
+bool startJournalMonitor(const std::shared_ptr<LiveSession>& session, char16_t driveLetter, uint64_t journalId,
+                         int64_t nextUsn);
 
 // The monitor's body, run on its own thread by startLiveUpdates.
 void liveMonitorThread(char16_t driveLetter, uint64_t journalId, int64_t startUsn, uint64_t generation);

@@ -255,3 +255,26 @@ TEST_F(KestrionCli, DeleteRefusesNamesWithoutAnEnginePathAndTouchesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(KestrionCli, OneShotSearchSaysTheCacheAgeAndFreshCatchesUpFirst) {
+    tree.writeFile("early.txt");
+    Outcome result = run({"search", "--drive", "T", "early"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");  // built, not answered from a cache
+
+    tree.writeFile("late.txt");
+    result = run({"search", "--drive", "T", "early"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_THAT(result.err, ::testing::MatchesRegex(
+                                "kestrion: answered from the index cache saved [0-9]+ seconds? ago; --fresh looks at "
+                                "the disk first\n"));
+
+    result = run({"search", "--drive", "T", "--fresh", "late"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out.rfind("late.txt", 0), 0u) << result.out;
+    EXPECT_EQ(result.err.find("answered from the index cache"), std::string::npos) << result.err;
+}
+
+}  // namespace

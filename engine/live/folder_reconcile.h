@@ -1,0 +1,42 @@
+// Keeping a walked tree current: a watcher names folders whose entries
+// changed; each is looked at again on disk (scanFolder, no lock held), and
+// the installed records of that part of the tree are made to match what was
+// found (reconcileScans, under the exclusive lock). Unchanged records stay
+// as they are, so searches never see the part emptied; gone entries leave,
+// new ones join with the next free sequence number of their drive. A scan
+// of the drive root with subtree set ends equal to a fresh walk.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/index/installed_index.h"
+#include "platform/directory_watch.h"
+
+struct ScannedEntry {
+    std::u16string path;
+    bool isDirectory = false;
+    bool isReparsePoint = false;
+};
+
+struct FolderScan {
+    std::u16string folder;
+    bool subtree = false;  // entries hold everything below folder, else its own entries
+    bool exists = true;    // false: the folder is gone and so is everything below it
+    std::vector<ScannedEntry> entries;
+};
+
+// Drops repeats and folders inside a subtree that is scanned anyway.
+std::vector<DirectoryChange> mergeChanges(std::vector<DirectoryChange> changes);
+
+// Lists the folder's entries, and with subtree everything below it that a
+// walk would reach (reparse points listed, not entered; folders that cannot
+// be listed left out). Disk I/O: never call it under indexLock.
+FolderScan scanFolder(const DirectoryChange& change);
+
+// The caller holds indexLock exclusively. True when any record changed (the
+// caller advances indexRevision then). rootPath is the drive root the scans
+// lie under; includeDirectories as for the walk.
+bool reconcileScans(InstalledIndex& installed, std::u16string_view rootPath, const std::vector<FolderScan>& scans,
+                    bool includeDirectories);

@@ -1,0 +1,60 @@
+// What follows the installed index once it is installed: one session per
+// start, load or finished indexing job, shared by the monitors it starts (a
+// journal monitor for an NTFS drive read from its MFT, a folder watcher per
+// walked drive). The monitors run while liveGeneration equals the session's
+// generation, mark the session changed when they change the index, and the
+// session writes the cache back: at most every five minutes while changes
+// arrive, and when the next start, load or unload replaces it.
+//
+// The saved journal position is the one after the last batch applied to the
+// index (appliedUsn, written under the exclusive indexLock with the batch and
+// read under the shared lock with the snapshot), never beyond it.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+struct LiveSession {
+    uint64_t generation = 0;
+    // The request, which names the cache file.
+    char16_t driveLetter = u'C';
+    bool includeDirectories = false;
+    bool allDrives = false;
+    // The journal of a single NTFS drive read from its MFT; 0 for walked
+    // drives and all-drives indexes, whose cache holds no journal position.
+    uint64_t journalId = 0;
+    std::atomic<int64_t> appliedUsn{0};
+
+    std::atomic<bool> changed{false};
+    // Walked drives still reconciling with the disk after a load.
+    std::atomic<int> catchingUp{0};
+
+    std::mutex saveLock;  // one save at a time; never held with indexLock
+    std::chrono::steady_clock::time_point lastSave = std::chrono::steady_clock::now();
+};
+
+// A new session for the request, with a fresh liveGeneration (which stops
+// every monitor of the previous one). The caller holds controlLock.
+std::shared_ptr<LiveSession> beginLiveSession(char16_t driveLetter, bool includeDirectories, bool allDrives);
+
+// The session the last start, load or job began; null after an unload. The
+// caller holds controlLock.
+std::shared_ptr<LiveSession>& currentLiveSession();
+
+bool sessionCurrent(const LiveSession& session);
+
+// Writes the installed index to the session's cache file when the session
+// changed it since the last save and is still current. Takes indexLock
+// shared for the snapshot only; the write happens after releasing it.
+void saveLiveChanges(LiveSession& session);
+
+// After a monitor changed the index: a save when the last one is five
+// minutes old.
+void noteLiveChange(LiveSession& session);
+
+// A walked drive finished reconciling after a load: the last one to finish
+// ends the "indexing with a cache installed" state.
+void finishCatchingUp(LiveSession& session);

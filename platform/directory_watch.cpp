@@ -1,0 +1,59 @@
+#include "platform/directory_watch.h"
+
+#include <thread>
+#include <utility>
+
+#include "platform/letter_slots.h"
+#include "platform/native_directory_watch.h"
+
+namespace {
+
+LetterSlots<WatchProvider>& watchProviders() {
+    static LetterSlots<WatchProvider>* table = new LetterSlots<WatchProvider>();
+    return *table;
+}
+
+}  // namespace
+
+void installWatchProvider(char16_t letter, std::shared_ptr<WatchProvider> provider) {
+    watchProviders().set(letter, std::move(provider));
+}
+
+void removeWatchProvider(char16_t letter) { installWatchProvider(letter, nullptr); }
+
+DirectoryWatch::~DirectoryWatch() { closeDirectoryWatch(*this); }
+
+uint32_t openDirectoryWatch(std::u16string_view root, DirectoryWatch& watch) {
+    closeDirectoryWatch(watch);
+    watch.root = std::u16string(root);
+    if (std::shared_ptr<WatchProvider> provider = watchProviders().get(root.empty() ? u'?' : root[0])) {
+        const uint32_t code = provider->open ? provider->open(root) : 0;
+        if (code == 0) {
+            watch.provider = std::move(provider);
+            watch.kind = "provider";
+        }
+        return code;
+    }
+    uint32_t code = 0;
+    watch.native = openNativeWatch(root, code, watch.warning, watch.kind);
+    return watch.native != nullptr ? 0 : (code != 0 ? code : 50);
+}
+
+void closeDirectoryWatch(DirectoryWatch& watch) {
+    if (watch.native != nullptr) closeNativeWatch(watch.native);
+    watch.native = nullptr;
+    watch.provider.reset();
+    watch.warning.clear();
+    watch.kind = "";
+}
+
+uint32_t readDirectoryChanges(DirectoryWatch& watch, std::vector<DirectoryChange>& changes,
+                              std::chrono::milliseconds timeout) {
+    if (watch.provider) {
+        if (watch.provider->read) return watch.provider->read(changes, timeout);
+        std::this_thread::sleep_for(timeout);
+        return 0;
+    }
+    if (watch.native == nullptr) return 6;  // ERROR_INVALID_HANDLE
+    return readNativeWatch(watch.native, changes, timeout, watch.warning);
+}
