@@ -59,7 +59,7 @@ TEST(RawMft, ReadsNamesParentsSizesAndTimes) {
         builder.addFile(docs, u"large.bin", 5000000000ULL);
         builder.addFile(builder.root(), u"empty", 0);
         // Enough records that the second half of the table lies in the second piece.
-        for (int i = 0; i < 40; ++i) builder.addFile(docs, u"f" + utf8ToWide(std::to_string(i)), i);
+        for (int i = 0; i < 40; ++i) builder.addFile(docs, utf8ToWide("f" + std::to_string(i)), i);
         const MftListing listing = readImage(builder.image());
         EXPECT_EQ(listing.rootReference, builder.root());
         EXPECT_EQ(listing.damagedRecords, 0u);
