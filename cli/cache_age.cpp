@@ -19,9 +19,23 @@ std::string cacheAgeText(const IndexRequest& request) {
     if (letter < 'A' || letter > 'Z') letter = 'C';
     const std::string name = std::string("index-") + (request.allDrives ? std::string("all-drives") : std::string(1, letter)) +
                              (request.includeDirectories ? "-with-dirs" : "-files-only") + ".bin";
+    // On Linux each drive mapping keeps its files in a drive-<hash> subfolder
+    // that only the engine can name: the newest file of that name is the one
+    // a search just loaded.
+    const std::filesystem::path folder = *base / "Kestrion" / "Cache";
     std::error_code error;
-    const auto written = std::filesystem::last_write_time(*base / "Kestrion" / "Cache" / name, error);
-    if (error) return "of unknown age";
+    std::optional<std::filesystem::file_time_type> newest;
+    const auto consider = [&](const std::filesystem::path& file) {
+        std::error_code missing;
+        const auto time = std::filesystem::last_write_time(file, missing);
+        if (!missing && (!newest || time > *newest)) newest = time;
+    };
+    consider(folder / name);
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        if (entry.path().filename().string().starts_with("drive-")) consider(entry.path() / name);
+    }
+    if (!newest) return "of unknown age";
+    const auto written = *newest;
     const auto age = std::chrono::duration_cast<std::chrono::seconds>(std::filesystem::file_time_type::clock::now() -
                                                                       written)
                          .count();

@@ -41,6 +41,9 @@ public:
     // The next entry, "." and ".." included where the system gives them;
     // false at the end or when reading stops with an error.
     bool next(FolderEntry& entry);
+    // Names passed over since open because no engine path can carry them; a
+    // folder delete must not start on a folder it cannot empty.
+    size_t leftOut() const;
     void close();
 
     struct State;

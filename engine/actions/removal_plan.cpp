@@ -68,6 +68,10 @@ uint32_t listTree(const std::u16string& top, std::vector<RemovalStep>& steps) {
                 preorder.push_back({std::move(path), RemovalKind::file, false});
             }
         }
+        // A name the engine cannot carry (not UTF-8, a backslash, a lone
+        // surrogate) can be neither removed nor shown: the folder could not
+        // be emptied, so nothing goes.
+        if (listing.leftOut() != 0) return errorInvalidName;
         listing.close();
     }
     steps.assign(std::make_move_iterator(preorder.rbegin()), std::make_move_iterator(preorder.rend()));

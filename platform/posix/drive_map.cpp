@@ -53,15 +53,20 @@ std::string resolvedFolder(const std::string& folder) {
 
 std::vector<MappedDrive> driveMap() {
     // Resolved once per setting: every path translation asks for the map.
-    static std::mutex lock;
-    static std::string cachedSetting;
-    static std::vector<MappedDrive> cached;
-    static bool cachedValid = false;
+    // Never destroyed: detached watcher threads may still translate paths
+    // while the process exits.
+    struct ResolvedMap {
+        std::mutex lock;
+        std::string setting;
+        std::vector<MappedDrive> drives;
+        bool valid = false;
+    };
+    static ResolvedMap& memo = *new ResolvedMap();
     const char* setting = std::getenv("KESTRION_DRIVES");
     const std::string text = setting ? setting : "";
     {
-        std::lock_guard<std::mutex> guard(lock);
-        if (cachedValid && cachedSetting == text) return cached;
+        std::lock_guard<std::mutex> guard(memo.lock);
+        if (memo.valid && memo.setting == text) return memo.drives;
     }
     std::vector<MappedDrive> drives = parsedDriveMap();
     bool complete = true;
@@ -71,10 +76,10 @@ std::vector<MappedDrive> driveMap() {
         else drive.folder = std::move(resolved);
     }
     if (complete) {
-        std::lock_guard<std::mutex> guard(lock);
-        cachedSetting = text;
-        cached = drives;
-        cachedValid = true;
+        std::lock_guard<std::mutex> guard(memo.lock);
+        memo.setting = text;
+        memo.drives = drives;
+        memo.valid = true;
     }
     return drives;
 }

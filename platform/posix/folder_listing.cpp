@@ -70,6 +70,7 @@ struct FolderListing::State {
     std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(bufferSize);
     size_t filled = 0;
     size_t offset = 0;
+    size_t leftOut = 0;
     std::u16string name;
 };
 
@@ -99,14 +100,18 @@ bool FolderListing::open(std::u16string_view folder) {
     state_->fd = fd;
     state_->filled = 0;
     state_->offset = 0;
+    state_->leftOut = 0;
     return true;
 }
+
+size_t FolderListing::leftOut() const { return state_->leftOut; }
 
 bool FolderListing::next(FolderEntry& entry) {
     State& s = *state_;
     if (s.fd < 0) return false;
     const dirent64* record = nullptr;
-    do {
+    for (bool first = true;; first = false) {
+        if (!first) ++s.leftOut;
         if (s.offset >= s.filled) {
             const ssize_t read = getdents64(s.fd, s.buffer.get(), bufferSize);
             if (read <= 0) {
@@ -118,7 +123,8 @@ bool FolderListing::next(FolderEntry& entry) {
         }
         record = reinterpret_cast<const dirent64*>(s.buffer.get() + s.offset);
         s.offset += record->d_reclen;
-    } while (!isCarriedName(record->d_name));
+        if (isCarriedName(record->d_name)) break;
+    }
 
     s.name.clear();
     appendWide(s.name, record->d_name);

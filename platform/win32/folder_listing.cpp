@@ -9,6 +9,7 @@ struct FolderListing::State {
     HANDLE handle = INVALID_HANDLE_VALUE;
     WIN32_FIND_DATAW data{};
     bool pending = false;  // FindFirstFileExW has already filled data
+    size_t leftOut = 0;
 };
 
 FolderListing::FolderListing() : state_(std::make_unique<State>()) {}
@@ -23,19 +24,24 @@ bool FolderListing::open(std::u16string_view folder) {
     state_->handle = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &state_->data, FindExSearchNameMatch, nullptr,
                                       FIND_FIRST_EX_LARGE_FETCH);
     state_->pending = state_->handle != INVALID_HANDLE_VALUE;
+    state_->leftOut = 0;
     return state_->pending;
 }
+
+size_t FolderListing::leftOut() const { return state_->leftOut; }
 
 bool FolderListing::next(FolderEntry& entry) {
     State& s = *state_;
     if (s.handle == INVALID_HANDLE_VALUE) return false;
     // A name with a lone surrogate has no UTF-8 form (it would show as U+FFFD
     // and stand for another file), so it and its subtree are left out.
-    do {
+    for (bool first = true;; first = false) {
+        if (!first) ++s.leftOut;
         if (!s.pending && !FindNextFileW(s.handle, &s.data)) return false;
         s.pending = false;
         entry.name = std::u16string_view(reinterpret_cast<const char16_t*>(s.data.cFileName));
-    } while (holdsLoneSurrogate(entry.name));
+        if (!holdsLoneSurrogate(entry.name)) break;
+    }
     entry.isDirectory = (s.data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     entry.isReparsePoint = (s.data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
     return true;

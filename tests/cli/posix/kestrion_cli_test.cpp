@@ -222,7 +222,11 @@ TEST_F(KestrionCli, ControlCharactersInNamesAreEscapedOnATerminal) {
 
     const Outcome shown = run({"search", "--drive", "T", "--limit", "50", "ctl"}, {}, true);
     EXPECT_EQ(shown.status, 0) << shown.out;
-    EXPECT_EQ(std::count(shown.out.begin(), shown.out.end(), '\n'), 5) << shown.out;
+    // The terminal also shows the cache-age note (standard error); one row per name besides it.
+    const size_t note = shown.out.find("kestrion: answered from the index cache");
+    EXPECT_NE(note, std::string::npos) << shown.out;
+    const std::string rows = note == std::string::npos ? shown.out : shown.out.substr(0, note) + shown.out.substr(shown.out.find('\n', note) + 1);
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 5) << shown.out;
     EXPECT_EQ(shown.out.find('\x1b'), std::string::npos) << shown.out;
     EXPECT_EQ(shown.out.find('\x01'), std::string::npos) << shown.out;
     EXPECT_EQ(shown.out.find('\t'), std::string::npos) << shown.out;
