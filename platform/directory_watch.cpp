@@ -27,9 +27,13 @@ uint32_t openDirectoryWatch(std::u16string_view root, DirectoryWatch& watch) {
     closeDirectoryWatch(watch);
     watch.root = std::u16string(root);
     if (std::shared_ptr<WatchProvider> provider = watchProviders().get(root.empty() ? u'?' : root[0])) {
-        const uint32_t code = provider->open ? provider->open(root) : 0;
+        WatchReader reader;
+        const uint32_t code = provider->open ? provider->open(root, reader) : 0;
         if (code == 0) {
-            watch.provider = std::move(provider);
+            watch.reader = reader ? std::move(reader) : [](std::vector<DirectoryChange>&, std::chrono::milliseconds timeout) {
+                std::this_thread::sleep_for(timeout);
+                return 0u;
+            };
             watch.kind = "provider";
         }
         return code;
@@ -42,18 +46,14 @@ uint32_t openDirectoryWatch(std::u16string_view root, DirectoryWatch& watch) {
 void closeDirectoryWatch(DirectoryWatch& watch) {
     if (watch.native != nullptr) closeNativeWatch(watch.native);
     watch.native = nullptr;
-    watch.provider.reset();
+    watch.reader = nullptr;
     watch.warning.clear();
     watch.kind = "";
 }
 
 uint32_t readDirectoryChanges(DirectoryWatch& watch, std::vector<DirectoryChange>& changes,
                               std::chrono::milliseconds timeout) {
-    if (watch.provider) {
-        if (watch.provider->read) return watch.provider->read(changes, timeout);
-        std::this_thread::sleep_for(timeout);
-        return 0;
-    }
+    if (watch.reader) return watch.reader(changes, timeout);
     if (watch.native == nullptr) return 6;  // ERROR_INVALID_HANDLE
     return readNativeWatch(watch.native, changes, timeout, watch.warning);
 }

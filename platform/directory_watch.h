@@ -28,11 +28,15 @@ struct DirectoryChange {
     bool subtree = false;   // everything below folder may have changed
 };
 
-// What a provider answers: open returns 0 or a Win32 error code; read waits at
-// most timeout, appends changes, and returns 0 or the code that broke the watch.
+// Reads one open watch: waits at most timeout, appends changes, and returns 0
+// or the code that broke the watch.
+using WatchReader = std::function<uint32_t(std::vector<DirectoryChange>& changes, std::chrono::milliseconds timeout)>;
+
+// What a provider answers: open returns 0 or a Win32 error code and sets the
+// reader of that watch. Each watch has its own reader, as each system watch
+// has its own queue: a watch closing late never takes another's changes.
 struct WatchProvider {
-    std::function<uint32_t(std::u16string_view root)> open;
-    std::function<uint32_t(std::vector<DirectoryChange>& changes, std::chrono::milliseconds timeout)> read;
+    std::function<uint32_t(std::u16string_view root, WatchReader& reader)> open;
 };
 
 void installWatchProvider(char16_t letter, std::shared_ptr<WatchProvider> provider);
@@ -42,7 +46,7 @@ struct NativeWatch;
 
 // One open watch of a tree; closed when it goes out of scope.
 struct DirectoryWatch {
-    std::shared_ptr<WatchProvider> provider;
+    WatchReader reader;  // set when a provider answers for the drive
     NativeWatch* native = nullptr;
     std::u16string root;
     // Set when the watch covers only part of the tree (the system's limit of

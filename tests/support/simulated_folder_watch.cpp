@@ -2,15 +2,20 @@
 
 #include <condition_variable>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <vector>
 
 #include "platform/directory_watch.h"
 
+// Each open watch has its own queue, as each system watch does; a report
+// goes to every watch still open.
+using WatchQueue = std::vector<DirectoryChange>;
+
 struct SimulatedWatchState {
     std::mutex lock;
     std::condition_variable arrived;
-    std::vector<DirectoryChange> queued;
+    std::vector<std::weak_ptr<WatchQueue>> watches;
     uint32_t openCode = 0;
     bool openHeld = false;
     int opens = 0;
@@ -29,21 +34,24 @@ SimulatedFolderWatch::SimulatedFolderWatch(TempTree& tree)
     : tree_(tree), state_(std::make_shared<SimulatedWatchState>()) {
     auto provider = std::make_shared<WatchProvider>();
     std::weak_ptr<SimulatedWatchState> weak = state_;
-    provider->open = [weak](std::u16string_view) -> uint32_t {
+    provider->open = [weak](std::u16string_view, WatchReader& reader) -> uint32_t {
         auto state = weak.lock();
         if (!state) return 21;
         std::unique_lock<std::mutex> guard(state->lock);
         state->arrived.wait(guard, [&] { return !state->openHeld; });
         ++state->opens;
-        return state->openCode;
-    };
-    provider->read = [weak](std::vector<DirectoryChange>& changes, std::chrono::milliseconds timeout) -> uint32_t {
-        auto state = weak.lock();
-        if (!state) return 21;  // ERROR_NOT_READY: the source is gone
-        std::unique_lock<std::mutex> guard(state->lock);
-        state->arrived.wait_for(guard, timeout, [&] { return !state->queued.empty(); });
-        changes.insert(changes.end(), state->queued.begin(), state->queued.end());
-        state->queued.clear();
+        if (state->openCode != 0) return state->openCode;
+        auto queue = std::make_shared<WatchQueue>();
+        state->watches.push_back(queue);
+        reader = [weak, queue](std::vector<DirectoryChange>& changes, std::chrono::milliseconds timeout) -> uint32_t {
+            auto state = weak.lock();
+            if (!state) return 21;  // ERROR_NOT_READY: the source is gone
+            std::unique_lock<std::mutex> guard(state->lock);
+            state->arrived.wait_for(guard, timeout, [&] { return !queue->empty(); });
+            changes.insert(changes.end(), queue->begin(), queue->end());
+            queue->clear();
+            return 0;
+        };
         return 0;
     };
     installWatchProvider(tree.letter(), provider);
@@ -53,10 +61,19 @@ SimulatedFolderWatch::~SimulatedFolderWatch() { removeWatchProvider(tree_.letter
 
 namespace {
 
-void report(SimulatedWatchState& state, std::vector<DirectoryChange> changes) {
-    std::lock_guard<std::mutex> guard(state.lock);
-    state.queued.insert(state.queued.end(), changes.begin(), changes.end());
+// Calls change on the queue of every watch still open (the caller holds the lock).
+template <typename Change>
+void forOpenWatches(SimulatedWatchState& state, Change change) {
+    std::erase_if(state.watches, [](const std::weak_ptr<WatchQueue>& watch) { return watch.expired(); });
+    for (const std::weak_ptr<WatchQueue>& watch : state.watches) {
+        if (auto queue = watch.lock()) change(*queue);
+    }
     state.arrived.notify_all();
+}
+
+void report(SimulatedWatchState& state, const std::vector<DirectoryChange>& changes) {
+    std::lock_guard<std::mutex> guard(state.lock);
+    forOpenWatches(state, [&](WatchQueue& queue) { queue.insert(queue.end(), changes.begin(), changes.end()); });
 }
 
 }  // namespace
@@ -86,9 +103,7 @@ void SimulatedFolderWatch::rename(std::string_view from, std::string_view to) {
 
 void SimulatedFolderWatch::overflow() {
     std::lock_guard<std::mutex> guard(state_->lock);
-    state_->queued.clear();
-    state_->queued.push_back({tree_.engineRoot(), true});
-    state_->arrived.notify_all();
+    forOpenWatches(*state_, [&](WatchQueue& queue) { queue.assign(1, {tree_.engineRoot(), true}); });
 }
 
 void SimulatedFolderWatch::failOpen(uint32_t code) {
