@@ -9,6 +9,7 @@
 
 namespace {
 
+constexpr uint32_t errorFileNotFound = 2;
 constexpr uint32_t errorAccessDenied = 5;
 constexpr uint32_t errorPathNotFound = 3;
 constexpr uint32_t errorInvalidParameter = 87;
@@ -163,9 +164,15 @@ RemovalPlan planRemoval(std::u16string_view path, bool wholeTree) {
 RemovalProgress runRemovalPlan(const RemovalPlan& plan) {
     RemovalProgress progress;
     progress.removed.reserve(plan.steps.size());
-    for (const RemovalStep& step : plan.steps) {
-        const uint32_t code = step.kind == RemovalKind::folder ? removeEmptyFolder(step.path)
-                                                               : removeFileOrLink(step.path, step.isDirectory);
+    for (size_t i = 0; i < plan.steps.size(); ++i) {
+        const RemovalStep& step = plan.steps[i];
+        uint32_t code = step.kind == RemovalKind::folder ? removeEmptyFolder(step.path)
+                                                         : removeFileOrLink(step.path, step.isDirectory);
+        // Something inside the tree that went away since the listing is gone
+        // as asked. The item itself (the last step) must be removed here: if it
+        // was moved away instead, nothing was deleted.
+        const bool inside = i + 1 < plan.steps.size();
+        if (inside && (code == errorFileNotFound || code == errorPathNotFound)) code = 0;
         if (code != 0 && progress.code == 0) progress.code = code;
         progress.removed.push_back(code == 0);
     }

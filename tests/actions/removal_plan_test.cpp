@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "tests/support/temp_tree.h"
 
@@ -64,6 +65,26 @@ TEST(RemovalPlan, AFolderGoesChildrenFirstAndAFileAlone) {
     EXPECT_EQ(single.steps[0].kind, RemovalKind::file);
     EXPECT_EQ(planRemoval(top, false).steps.size(), 1u);  // the Recycle Bin takes it whole
     EXPECT_EQ(planRemoval(tree.enginePath("top/a.txt/x"), true).code, 3u);
+}
+
+TEST(RemovalPlan, WhatVanishedSinceTheListingCountsAsRemovedButTheItemMustGo) {
+    TempTree tree;
+    tree.writeFile("top/a.txt", "x");
+    tree.writeFile("top/sub/b.txt", "x");
+    const RemovalPlan plan = planRemoval(tree.enginePath("top"), true);
+    ASSERT_EQ(plan.code, 0u);
+    tree.remove("top/sub");  // gone between the listing and the removal
+    const RemovalProgress progress = runRemovalPlan(plan);
+    EXPECT_EQ(progress.code, 0u);
+    EXPECT_TRUE(std::all_of(progress.removed.begin(), progress.removed.end(), [](bool removed) { return removed; }));
+    EXPECT_FALSE(std::filesystem::exists(tree.nativePath("top")));
+
+    // The item moved away instead: nothing was deleted, and it says so.
+    tree.writeFile("other/c.txt", "x");
+    const RemovalPlan moved = planRemoval(tree.enginePath("other"), true);
+    std::filesystem::rename(tree.nativePath("other"), tree.nativePath("elsewhere"));
+    EXPECT_NE(runRemovalPlan(moved).code, 0u);
+    EXPECT_TRUE(std::filesystem::exists(tree.nativePath("elsewhere/c.txt")));
 }
 
 }  // namespace
