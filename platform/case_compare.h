@@ -1,5 +1,6 @@
-// The one ordinal ignore-case comparison of the engine: each UTF-16 code unit
-// is upper-cased by the simple Unicode mapping, then compared.
+// The one ordinal ignore-case comparison, of the engine and the front end
+// alike: each UTF-16 code unit is upper-cased by the platform's simple Unicode
+// mapping, then compared.
 #pragma once
 
 #include <string_view>
