@@ -9,7 +9,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 runs=${1:-3}
-bench=build/linux/bench_duplicates
+bench=${BENCH_DUPLICATES:-build/linux/bench_duplicates}
 for tool in fdupes jdupes rdfind; do
   command -v $tool >/dev/null || { echo "install $tool first (apt-get install fdupes jdupes rdfind)" >&2; exit 2; }
 done
