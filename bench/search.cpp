@@ -1,6 +1,8 @@
 // zent_search_files_json over one million synthetic records installed through
 // the engine (limit 2000, no details), the installed index's memory per
-// record, and content search over 2,000 text files beside ripgrep.
+// record, and content search over 2,000 text files beside ripgrep (one
+// reader thread against rg -j1, the pool against rg's own threads), with the
+// bytes read for a file without the term.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -16,6 +18,9 @@
 #include "engine/core/text.h"
 #include "engine/index/categories.h"
 #include "engine/index/path_text.h"
+#include "engine/search/content_search.h"
+#include "engine/search/disk_checks.h"
+#include "platform/file_reader.h"
 #include "include/kestrion.h"
 #include "tests/support/synthetic_index.h"
 #include "tests/support/temp_tree.h"
@@ -95,9 +100,11 @@ ContentTree& contentTree() {
     return *tree;
 }
 
+// Argument: reader threads (0: the pool's own size).
 void contentSearch(benchmark::State& state) {
     ContentTree& content = contentTree();
     install(std::vector<FileRecord>(content.records));
+    setDiskCheckThreadsForTesting(static_cast<size_t>(state.range(0)));
     SearchTiming timing{};
     for (auto _ : state) {
         char* json =
@@ -106,22 +113,44 @@ void contentSearch(benchmark::State& state) {
         zent_free_string(json);
         zent_get_last_search_timing(&timing);
     }
+    setDiskCheckThreadsForTesting(0);
     state.counters["matched"] = static_cast<double>(timing.matched);
+    state.counters["threads"] = static_cast<double>(state.range(0) == 0 ? diskCheckThreads() : state.range(0));
     install({});
 }
 
-// The same files and term through ripgrep, one thread, file names only.
+// The same files and term through ripgrep, file names only. Argument: its
+// threads (0: its own choice).
 void ripgrepSearch(benchmark::State& state) {
     ContentTree& content = contentTree();
     if (std::system("command -v rg >/dev/null 2>&1") != 0) {
-        state.SkipWithError("rg is not installed (Debian package ripgrep)");
+        state.SkipWithError("rg is not installed (scripts/bench-peers)");
         return;
     }
+    const std::string threads = state.range(0) == 0 ? "" : " -j" + std::to_string(state.range(0));
     const std::string command =
-        "rg -j1 -l -i -F invoice-7731 '" + content.tree.nativePath("docs").string() + "' | wc -l >/dev/null";
+        "rg" + threads + " -l -i -F invoice-7731 '" + content.tree.nativePath("docs").string() + "' | wc -l >/dev/null";
     for (auto _ : state) {
         if (std::system(command.c_str()) != 0) state.SkipWithError("rg failed");
     }
+}
+
+uint64_t& bytesRead() {
+    static uint64_t bytes = 0;
+    return bytes;
+}
+
+// Bytes read over the file's size for a file without the term (Auto mode).
+void noMatchRead(benchmark::State& state) {
+    ContentTree& content = contentTree();
+    const FileRecord& file = content.records.front();
+    setReaderReadHookForTesting([](size_t bytes) { bytesRead() += bytes; });
+    for (auto _ : state) {
+        bytesRead() = 0;
+        benchmark::DoNotOptimize(contentMatches(file.path, u"no such term", ContentEncoding::Auto, 0));
+    }
+    setReaderReadHookForTesting(nullptr);
+    state.counters["read/size"] = static_cast<double>(bytesRead()) / static_cast<double>(file.size);
 }
 
 }  // namespace
@@ -134,7 +163,8 @@ BENCHMARK_CAPTURE(searchQuery, path_term, "users\\alice\\documents")->Unit(bench
 BENCHMARK_CAPTURE(searchQuery, fuzzy, "fuzzy:reprot")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(searchQuery, regex, "regex:^img_\\d+\\.jpg$")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(searchQuery, regex_unanchored, "regex:invoice.*\\d{4}")->Unit(benchmark::kMillisecond);
-BENCHMARK(contentSearch)->Unit(benchmark::kMillisecond);
-BENCHMARK(ripgrepSearch)->Unit(benchmark::kMillisecond);
+BENCHMARK(contentSearch)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ripgrepSearch)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(noMatchRead)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
