@@ -15,6 +15,7 @@ namespace {
 // scan reuse the same memory instead of touching fresh pages per thread.
 struct BufferSet {
     std::unique_ptr<unsigned char[]> sample;
+    std::unique_ptr<unsigned char[]> samples;
     std::unique_ptr<unsigned char[]> block;
     std::unique_ptr<unsigned char[]> first;
     std::unique_ptr<unsigned char[]> second;
@@ -112,6 +113,52 @@ bool sampleHash(const DuplicateFile& file, uint64_t& hash, FileIdentity& identit
     }
     hash = h;
     return true;
+}
+
+void sampleHashes(const DuplicateFile* const* files, size_t count, uint64_t* hashes, FileIdentity* identities,
+                  char* succeeded) {
+    unsigned char* area = buffer(threadBuffers().samples, sampleBatchFiles * 2 * sampleBytes);
+    uint64_t laneHashes[sampleBatchFiles] = {};
+    uint64_t* lanes[sampleBatchFiles] = {};
+    const unsigned char* heads[sampleBatchFiles] = {};
+    const unsigned char* tails[sampleBatchFiles] = {};
+    size_t headCounts[sampleBatchFiles] = {};
+    size_t tailCounts[sampleBatchFiles] = {};
+    size_t slotOf[sampleBatchFiles] = {};
+    size_t read = 0;
+    for (size_t i = 0; i < count && i < sampleBatchFiles; ++i) {
+        succeeded[i] = 0;
+        if (duplicateScanCancelled()) continue;
+        const DuplicateFile& file = *files[i];
+        unsigned char* head = area + read * 2 * sampleBytes;
+        unsigned char* tail = head + sampleBytes;
+        FileReader reader;
+        if (!reader.open(file.path, ReadPattern::randomAccess) || !reader.identity(identities[i])) continue;
+        const size_t headCount = file.size < sampleBytes ? static_cast<size_t>(file.size) : sampleBytes;
+        size_t got = 0;
+        // A file that shrank since its size was taken gives a short read and drops out.
+        if (!reader.readAt(0, head, headCount, got) || got != headCount) continue;
+        size_t tailCount = 0;
+        if (file.size > sampleBytes) {
+            if (!reader.readAt(file.size - sampleBytes, tail, sampleBytes, got) || got != sampleBytes) continue;
+            tailCount = sampleBytes;
+        }
+        unsigned char size[8];
+        for (int b = 0; b < 8; ++b) size[b] = static_cast<unsigned char>(file.size >> (8 * b));
+        laneHashes[read] = fnv1a(fnvOffsetBasis, size, sizeof size);
+        lanes[read] = &laneHashes[read];
+        heads[read] = head;
+        tails[read] = tail;
+        headCounts[read] = headCount;
+        tailCounts[read] = tailCount;
+        slotOf[read++] = i;
+    }
+    fnv1aSideBySide(lanes, heads, headCounts, read);
+    fnv1aSideBySide(lanes, tails, tailCounts, read);
+    for (size_t lane = 0; lane < read; ++lane) {
+        hashes[slotOf[lane]] = laneHashes[lane];
+        succeeded[slotOf[lane]] = 1;
+    }
 }
 
 bool contentHash(const DuplicateFile& file, uint64_t& hash) {
@@ -234,38 +281,65 @@ void refine(const EqualSet& set, const std::vector<Stream>& streams, std::vector
 
 void contentHashBundle(const ContentBatch* batches, size_t count) {
     unsigned char* blocks = buffer(threadBuffers().batch, contentBundleFiles * blockBytes);
-    size_t files = 0;
-    for (size_t b = 0; b < count; ++b) files += batches[b].end - batches[b].begin;
-    std::vector<Stream> streams(files);
-    std::vector<size_t> batchOf(files);
-    // Every set holds streams of one batch whose bytes so far are equal;
-    // finished sets reached the end together.
+    std::vector<unsigned char*> freeBlocks;
+    for (size_t i = contentBundleFiles; i-- > 0;) freeBlocks.push_back(blocks + i * blockBytes);
+    std::vector<size_t> firstStream(count + 1, 0);
+    for (size_t b = 0; b < count; ++b) firstStream[b + 1] = firstStream[b] + (batches[b].end - batches[b].begin);
+    std::vector<Stream> streams(firstStream[count]);
+    std::vector<size_t> batchOf(streams.size());
+    const auto release = [&](Stream& stream) {
+        stream.reader.close();
+        stream.open = false;
+        if (stream.block != nullptr) freeBlocks.push_back(stream.block);
+        stream.block = nullptr;
+    };
+    // Every set holds streams of one batch whose bytes so far are equal.
+    // A batch joins when blocks are free for all its files, so that long
+    // files are hashed beside a stream of shorter ones.
     std::vector<EqualSet> sets;
-    std::vector<EqualSet> finished;
-    size_t s = 0;
-    for (size_t b = 0; b < count; ++b) {
-        const ContentBatch& batch = batches[b];
-        EqualSet alive;
-        for (size_t f = batch.begin; f < batch.end; ++f, ++s) {
-            streams[s].block = blocks + s * blockBytes;
-            streams[s].open = streams[s].reader.open((*batch.files)[f].path, ReadPattern::sequential);
-            batchOf[s] = b;
-            if (streams[s].open) alive.streams.push_back(s);
+    size_t nextBatch = 0;
+    const auto admit = [&] {
+        while (nextBatch < count) {
+            const ContentBatch& batch = batches[nextBatch];
+            if (batch.end - batch.begin > freeBlocks.size()) return;
+            EqualSet alive;
+            for (size_t s = firstStream[nextBatch], f = batch.begin; f < batch.end; ++s, ++f) {
+                batchOf[s] = nextBatch;
+                streams[s].block = freeBlocks.back();
+                freeBlocks.pop_back();
+                streams[s].open = streams[s].reader.open((*batch.files)[f].path, ReadPattern::sequential);
+                if (streams[s].open) alive.streams.push_back(s);
+                else release(streams[s]);
+            }
+            if (batch.wholeClass && alive.streams.size() < 2) {
+                for (const size_t s : alive.streams) release(streams[s]);
+            } else if (!alive.streams.empty()) {
+                sets.push_back(std::move(alive));
+            }
+            ++nextBatch;
         }
-        if (!(batch.wholeClass && alive.streams.size() < 2) && !alive.streams.empty()) sets.push_back(std::move(alive));
-    }
+    };
+    const auto settle = [&](const EqualSet& set) {
+        const size_t b = batchOf[set.streams.front()];
+        const ContentBatch& batch = batches[b];
+        const size_t leader = batch.begin + (set.streams.front() - firstStream[b]);
+        for (const size_t member : set.streams) {
+            const size_t file = batch.begin + (member - firstStream[b]);
+            batch.out->hashes[file] = set.hash;
+            batch.out->succeeded[file] = 1;
+            if (batch.equalTo != nullptr) (*batch.equalTo)[file] = static_cast<uint32_t>(leader);
+            release(streams[member]);
+        }
+    };
     std::vector<uint64_t*> hashes;
     std::vector<const unsigned char*> bytes;
     std::vector<size_t> counts;
-    while (!sets.empty()) {
+    for (admit(); !sets.empty(); admit()) {
         if (duplicateScanCancelled()) return;
         for (const EqualSet& set : sets) {
             for (const size_t member : set.streams) {
                 Stream& stream = streams[member];
-                if (!stream.reader.read(stream.block, blockBytes, stream.got)) {
-                    stream.open = false;
-                    stream.reader.close();
-                }
+                if (!stream.reader.read(stream.block, blockBytes, stream.got)) release(stream);
             }
         }
         std::vector<EqualSet> refined;
@@ -274,9 +348,13 @@ void contentHashBundle(const ContentBatch* batches, size_t count) {
         for (EqualSet& set : refined) {
             // Unequal to every other file of the whole class: it can never be
             // reported, so it is read no further.
-            if (batches[batchOf[set.streams.front()]].wholeClass && set.streams.size() < 2) continue;
-            if (streams[set.streams.front()].got == 0) finished.push_back(std::move(set));
-            else next.push_back(std::move(set));
+            if (batches[batchOf[set.streams.front()]].wholeClass && set.streams.size() < 2) {
+                release(streams[set.streams.front()]);
+            } else if (streams[set.streams.front()].got == 0) {
+                settle(set);
+            } else {
+                next.push_back(std::move(set));
+            }
         }
         // The members of a set read the same bytes: one hash for them all.
         hashes.clear();
@@ -290,19 +368,6 @@ void contentHashBundle(const ContentBatch* batches, size_t count) {
         }
         fnv1aSideBySide(hashes.data(), bytes.data(), counts.data(), hashes.size());
         sets = std::move(next);
-    }
-    std::vector<size_t> firstOfBatch(count, 0);
-    for (size_t b = 1; b < count; ++b) firstOfBatch[b] = firstOfBatch[b - 1] + (batches[b - 1].end - batches[b - 1].begin);
-    for (const EqualSet& set : finished) {
-        const ContentBatch& batch = batches[batchOf[set.streams.front()]];
-        const size_t base = firstOfBatch[batchOf[set.streams.front()]];
-        const size_t leader = batch.begin + (set.streams.front() - base);
-        for (const size_t member : set.streams) {
-            const size_t file = batch.begin + (member - base);
-            batch.out->hashes[file] = set.hash;
-            batch.out->succeeded[file] = 1;
-            if (batch.equalTo != nullptr) (*batch.equalTo)[file] = static_cast<uint32_t>(leader);
-        }
     }
 }
 

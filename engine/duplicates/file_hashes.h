@@ -24,6 +24,12 @@ uint64_t fnv1a(uint64_t hash, const unsigned char* bytes, size_t count);
 bool sampleHash(const DuplicateFile& file, uint64_t& hash);
 // The same, and which file was read (hard links share one identity).
 bool sampleHash(const DuplicateFile& file, uint64_t& hash, FileIdentity& identity);
+// Sample hashes of up to sampleBatchFiles files at once, their hashes run
+// side by side: slot i gets files[i]'s hash and identity, and succeeded[i]
+// says whether it was read.
+constexpr size_t sampleBatchFiles = 4;
+void sampleHashes(const DuplicateFile* const* files, size_t count, uint64_t* hashes, FileIdentity* identities,
+                  char* succeeded);
 // Covers the bytes present when read, whatever the length is by then.
 bool contentHash(const DuplicateFile& file, uint64_t& hash);
 bool sameContent(std::u16string_view a, std::u16string_view b);

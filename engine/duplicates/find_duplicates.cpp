@@ -97,8 +97,15 @@ std::vector<SampleClass> sampleClasses(const std::vector<SizeClass>& wave) {
         for (size_t f = 0; f < wave[c].files->size(); ++f) items.emplace_back(c, f);
     }
     std::vector<FileIdentity> identities(items.size());
-    const ParallelHashes hashed = forEachInParallel(items.size(), [&](size_t i, uint64_t& hash) {
-        return sampleHash((*wave[items[i].first].files)[items[i].second], hash, identities[i]);
+    ParallelHashes hashed{std::vector<uint64_t>(items.size()), std::vector<char>(items.size(), 0)};
+    runWorkerPool((items.size() + sampleBatchFiles - 1) / sampleBatchFiles, [&](size_t batch) -> uint64_t {
+        const size_t begin = batch * sampleBatchFiles;
+        const size_t end = std::min(items.size(), begin + sampleBatchFiles);
+        const DuplicateFile* files[sampleBatchFiles];
+        for (size_t i = begin; i < end; ++i) files[i - begin] = &(*wave[items[i].first].files)[items[i].second];
+        sampleHashes(files, end - begin, hashed.hashes.data() + begin, identities.data() + begin,
+                     hashed.succeeded.data() + begin);
+        return end - begin;
     });
     std::vector<SampleClass> found;
     if (duplicateScanCancelled()) return found;
@@ -137,22 +144,16 @@ void hashContents(std::vector<SampleClass>& classes) {
                                &sampled.contents, &sampled.equalTo});
         }
     }
-    std::vector<std::pair<size_t, size_t>> bundles;  // [first, last) batch
-    for (size_t b = 0; b < batches.size();) {
-        size_t files = 0;
-        size_t end = b;
-        while (end < batches.size() && (end == b || files + batches[end].end - batches[end].begin <= contentBundleFiles)) {
-            files += batches[end].end - batches[end].begin;
-            ++end;
-        }
-        bundles.emplace_back(b, end);
-        b = end;
-    }
+    // One bundle per thread, dealt largest files first so that the threads
+    // get about as many bytes each and every thread starts its longest files early.
+    std::sort(batches.begin(), batches.end(),
+              [](const ContentBatch& a, const ContentBatch& b) { return a.files->front().size > b.files->front().size; });
+    std::vector<std::vector<ContentBatch>> bundles(workerCount(batches.size()));
+    for (size_t b = 0; b < batches.size(); ++b) bundles[b % bundles.size()].push_back(batches[b]);
     runWorkerPool(bundles.size(), [&](size_t bundle) -> uint64_t {
-        const auto [first, last] = bundles[bundle];
-        contentHashBundle(batches.data() + first, last - first);
+        contentHashBundle(bundles[bundle].data(), bundles[bundle].size());
         uint64_t files = 0;
-        for (size_t b = first; b < last; ++b) files += batches[b].end - batches[b].begin;
+        for (const ContentBatch& batch : bundles[bundle]) files += batch.end - batch.begin;
         return files;
     });
 }
@@ -272,7 +273,7 @@ void scanByReclaimable(const KeyMap<std::vector<DuplicateFile>>& bySize, GroupCo
         if (a.reclaimable() != b.reclaimable()) return a.reclaimable() > b.reclaimable();
         return a.files->size() > b.files->size();
     });
-    const size_t waveFiles = std::clamp<size_t>(4 * size_t{collector.limits.maxGroups}, 2, 64);
+    const size_t waveFiles = std::clamp<size_t>(4 * size_t{collector.limits.maxGroups}, 2, 256);
     for (size_t next = 0; next < order.size();) {
         if (duplicateScanCancelled() || !collector.wants(order[next].reclaimable())) return;
         std::vector<SizeClass> wave;
