@@ -14,6 +14,7 @@
 #include <random>
 #include <string>
 
+#include "bench/page_cache.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/text.h"
 #include "engine/index/categories.h"
@@ -100,13 +101,19 @@ ContentTree& contentTree() {
     return *tree;
 }
 
-// Argument: reader threads (0: the pool's own size).
-void contentSearch(benchmark::State& state) {
+// Argument: reader threads (0: the pool's own size); cold hands the files'
+// pages back to the system before every search.
+void contentSearch(benchmark::State& state, bool cold) {
     ContentTree& content = contentTree();
     install(std::vector<FileRecord>(content.records));
     setDiskCheckThreadsForTesting(static_cast<size_t>(state.range(0)));
     SearchTiming timing{};
     for (auto _ : state) {
+        if (cold) {
+            state.PauseTiming();
+            evictFromPageCache(content.tree.nativePath("docs"));
+            state.ResumeTiming();
+        }
         char* json =
             zent_search_files_json("content:invoice-7731", nullptr, 0, UINT64_MAX, INT64_MIN, INT64_MAX, 2000, false, 0);
         benchmark::DoNotOptimize(json);
@@ -121,7 +128,7 @@ void contentSearch(benchmark::State& state) {
 
 // The same files and term through ripgrep, file names only. Argument: its
 // threads (0: its own choice).
-void ripgrepSearch(benchmark::State& state) {
+void ripgrepSearch(benchmark::State& state, bool cold) {
     ContentTree& content = contentTree();
     if (std::system("command -v rg >/dev/null 2>&1") != 0) {
         state.SkipWithError("rg is not installed (scripts/bench-peers)");
@@ -131,6 +138,11 @@ void ripgrepSearch(benchmark::State& state) {
     const std::string command =
         "rg" + threads + " -l -i -F invoice-7731 '" + content.tree.nativePath("docs").string() + "' | wc -l >/dev/null";
     for (auto _ : state) {
+        if (cold) {
+            state.PauseTiming();
+            evictFromPageCache(content.tree.nativePath("docs"));
+            state.ResumeTiming();
+        }
         if (std::system(command.c_str()) != 0) state.SkipWithError("rg failed");
     }
 }
@@ -163,8 +175,10 @@ BENCHMARK_CAPTURE(searchQuery, path_term, "users\\alice\\documents")->Unit(bench
 BENCHMARK_CAPTURE(searchQuery, fuzzy, "fuzzy:reprot")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(searchQuery, regex, "regex:^img_\\d+\\.jpg$")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(searchQuery, regex_unanchored, "regex:invoice.*\\d{4}")->Unit(benchmark::kMillisecond);
-BENCHMARK(contentSearch)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(ripgrepSearch)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(contentSearch, warm, false)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(ripgrepSearch, warm, false)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(contentSearch, cold, true)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(ripgrepSearch, cold, true)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(noMatchRead)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
