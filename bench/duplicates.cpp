@@ -8,6 +8,7 @@
 //   bench_duplicates --tree=DIR       measures an existing tree
 //   bench_duplicates --make-tree=DIR  only writes the tree (for comparisons,
 //                                     bench/compare-duplicates.sh)
+// coldScan hands the tree's pages back to the system before each scan.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/page_cache.h"
 #include "engine/core/engine_state.h"
 #include "include/kestrion.h"
 
@@ -118,8 +120,14 @@ void makeTree(const fs::path& root) {
     std::cerr << "tree: " << tree.files() << " files, " << tree.bytes() / mebibyte << " MiB in " << root << "\n";
 }
 
+fs::path& treeRoot() {
+    static fs::path root;
+    return root;
+}
+
 // The tree's files and folders become the installed index under drive B.
 void installTree(const fs::path& root) {
+    treeRoot() = root;
     const std::string mapping = "B=" + root.string();
     setenv("KESTRION_DRIVES", mapping.c_str(), 1);
     std::vector<FileRecord> records;
@@ -158,6 +166,22 @@ void wholeScan(benchmark::State& state) {
 // CPU time counts the worker threads too: the machine may be shared, and
 // wall time then includes waiting for a core.
 BENCHMARK(wholeScan)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->MinWarmUpTime(1.0);
+
+// The same with the tree's files out of the page cache before every scan.
+void coldScan(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        evictFromPageCache(treeRoot());
+        state.ResumeTiming();
+        char* json = zent_find_duplicates_json(0, 1000, 400);
+        if (json == nullptr) {
+            state.SkipWithError(zent_last_error());
+            return;
+        }
+        zent_free_string(json);
+    }
+}
+BENCHMARK(coldScan)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->Iterations(2);
 
 }  // namespace
 

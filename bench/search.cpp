@@ -1,6 +1,8 @@
 // zent_search_files_json over one million synthetic records installed through
 // the engine (limit 2000, no details), the installed index's memory per
-// record, and content search over 2,000 text files beside ripgrep.
+// record, and content search over 2,000 text files beside ripgrep (one
+// reader thread against rg -j1, the pool against rg's own threads), with the
+// bytes read for a file without the term.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -12,10 +14,14 @@
 #include <random>
 #include <string>
 
+#include "bench/page_cache.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/text.h"
 #include "engine/index/categories.h"
 #include "engine/index/path_text.h"
+#include "engine/search/content_search.h"
+#include "engine/search/disk_checks.h"
+#include "platform/file_reader.h"
 #include "include/kestrion.h"
 #include "tests/support/synthetic_index.h"
 #include "tests/support/temp_tree.h"
@@ -95,33 +101,68 @@ ContentTree& contentTree() {
     return *tree;
 }
 
-void contentSearch(benchmark::State& state) {
+// Argument: reader threads (0: the pool's own size); cold hands the files'
+// pages back to the system before every search.
+void contentSearch(benchmark::State& state, bool cold) {
     ContentTree& content = contentTree();
     install(std::vector<FileRecord>(content.records));
+    setDiskCheckThreadsForTesting(static_cast<size_t>(state.range(0)));
     SearchTiming timing{};
     for (auto _ : state) {
+        if (cold) {
+            state.PauseTiming();
+            evictFromPageCache(content.tree.nativePath("docs"));
+            state.ResumeTiming();
+        }
         char* json =
             zent_search_files_json("content:invoice-7731", nullptr, 0, UINT64_MAX, INT64_MIN, INT64_MAX, 2000, false, 0);
         benchmark::DoNotOptimize(json);
         zent_free_string(json);
         zent_get_last_search_timing(&timing);
     }
+    setDiskCheckThreadsForTesting(0);
     state.counters["matched"] = static_cast<double>(timing.matched);
+    state.counters["threads"] = static_cast<double>(state.range(0) == 0 ? diskCheckThreads() : state.range(0));
     install({});
 }
 
-// The same files and term through ripgrep, one thread, file names only.
-void ripgrepSearch(benchmark::State& state) {
+// The same files and term through ripgrep, file names only. Argument: its
+// threads (0: its own choice).
+void ripgrepSearch(benchmark::State& state, bool cold) {
     ContentTree& content = contentTree();
     if (std::system("command -v rg >/dev/null 2>&1") != 0) {
-        state.SkipWithError("rg is not installed (Debian package ripgrep)");
+        state.SkipWithError("rg is not installed (scripts/bench-peers)");
         return;
     }
+    const std::string threads = state.range(0) == 0 ? "" : " -j" + std::to_string(state.range(0));
     const std::string command =
-        "rg -j1 -l -i -F invoice-7731 '" + content.tree.nativePath("docs").string() + "' | wc -l >/dev/null";
+        "rg" + threads + " -l -i -F invoice-7731 '" + content.tree.nativePath("docs").string() + "' | wc -l >/dev/null";
     for (auto _ : state) {
+        if (cold) {
+            state.PauseTiming();
+            evictFromPageCache(content.tree.nativePath("docs"));
+            state.ResumeTiming();
+        }
         if (std::system(command.c_str()) != 0) state.SkipWithError("rg failed");
     }
+}
+
+uint64_t& bytesRead() {
+    static uint64_t bytes = 0;
+    return bytes;
+}
+
+// Bytes read over the file's size for a file without the term (Auto mode).
+void noMatchRead(benchmark::State& state) {
+    ContentTree& content = contentTree();
+    const FileRecord& file = content.records.front();
+    setReaderReadHookForTesting([](size_t bytes) { bytesRead() += bytes; });
+    for (auto _ : state) {
+        bytesRead() = 0;
+        benchmark::DoNotOptimize(contentMatches(file.path, u"no such term", ContentEncoding::Auto, 0));
+    }
+    setReaderReadHookForTesting(nullptr);
+    state.counters["read/size"] = static_cast<double>(bytesRead()) / static_cast<double>(file.size);
 }
 
 }  // namespace
@@ -134,7 +175,10 @@ BENCHMARK_CAPTURE(searchQuery, path_term, "users\\alice\\documents")->Unit(bench
 BENCHMARK_CAPTURE(searchQuery, fuzzy, "fuzzy:reprot")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(searchQuery, regex, "regex:^img_\\d+\\.jpg$")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(searchQuery, regex_unanchored, "regex:invoice.*\\d{4}")->Unit(benchmark::kMillisecond);
-BENCHMARK(contentSearch)->Unit(benchmark::kMillisecond);
-BENCHMARK(ripgrepSearch)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(contentSearch, warm, false)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(ripgrepSearch, warm, false)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(contentSearch, cold, true)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(ripgrepSearch, cold, true)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(noMatchRead)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -11,12 +11,23 @@ std::atomic<ReaderOpenHook>& openHook() {
     return hook;
 }
 
+std::atomic<ReaderReadHook>& readHook() {
+    static std::atomic<ReaderReadHook> hook{nullptr};
+    return hook;
+}
+
 }  // namespace
 
 void setReaderOpenHookForTesting(ReaderOpenHook hook) { openHook().store(hook); }
 
 void runReaderOpenHook(std::u16string_view path) {
     if (const ReaderOpenHook hook = openHook().load(std::memory_order_relaxed)) hook(path);
+}
+
+void setReaderReadHookForTesting(ReaderReadHook hook) { readHook().store(hook); }
+
+void runReaderReadHook(size_t bytes) {
+    if (const ReaderReadHook hook = readHook().load(std::memory_order_relaxed)) hook(bytes);
 }
 
 bool isPlainDrivePath(std::u16string_view path) {

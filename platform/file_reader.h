@@ -31,6 +31,12 @@ using ReaderOpenHook = void (*)(std::u16string_view path);
 void setReaderOpenHookForTesting(ReaderOpenHook hook);
 void runReaderOpenHook(std::u16string_view path);
 
+// Lets a test count what is read: called with the byte count of every read
+// that succeeded; null (the default) removes it.
+using ReaderReadHook = void (*)(size_t bytes);
+void setReaderReadHookForTesting(ReaderReadHook hook);
+void runReaderReadHook(size_t bytes);
+
 class FileReader {
 public:
     FileReader() = default;

@@ -1,5 +1,6 @@
 #include "engine/duplicates/file_hashes.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -14,6 +15,7 @@ namespace {
 // scan reuse the same memory instead of touching fresh pages per thread.
 struct BufferSet {
     std::unique_ptr<unsigned char[]> sample;
+    std::unique_ptr<unsigned char[]> samples;
     std::unique_ptr<unsigned char[]> block;
     std::unique_ptr<unsigned char[]> first;
     std::unique_ptr<unsigned char[]> second;
@@ -113,6 +115,52 @@ bool sampleHash(const DuplicateFile& file, uint64_t& hash, FileIdentity& identit
     return true;
 }
 
+void sampleHashes(const DuplicateFile* const* files, size_t count, uint64_t* hashes, FileIdentity* identities,
+                  char* succeeded) {
+    unsigned char* area = buffer(threadBuffers().samples, sampleBatchFiles * 2 * sampleBytes);
+    uint64_t laneHashes[sampleBatchFiles] = {};
+    uint64_t* lanes[sampleBatchFiles] = {};
+    const unsigned char* heads[sampleBatchFiles] = {};
+    const unsigned char* tails[sampleBatchFiles] = {};
+    size_t headCounts[sampleBatchFiles] = {};
+    size_t tailCounts[sampleBatchFiles] = {};
+    size_t slotOf[sampleBatchFiles] = {};
+    size_t read = 0;
+    for (size_t i = 0; i < count && i < sampleBatchFiles; ++i) {
+        succeeded[i] = 0;
+        if (duplicateScanCancelled()) continue;
+        const DuplicateFile& file = *files[i];
+        unsigned char* head = area + read * 2 * sampleBytes;
+        unsigned char* tail = head + sampleBytes;
+        FileReader reader;
+        if (!reader.open(file.path, ReadPattern::randomAccess) || !reader.identity(identities[i])) continue;
+        const size_t headCount = file.size < sampleBytes ? static_cast<size_t>(file.size) : sampleBytes;
+        size_t got = 0;
+        // A file that shrank since its size was taken gives a short read and drops out.
+        if (!reader.readAt(0, head, headCount, got) || got != headCount) continue;
+        size_t tailCount = 0;
+        if (file.size > sampleBytes) {
+            if (!reader.readAt(file.size - sampleBytes, tail, sampleBytes, got) || got != sampleBytes) continue;
+            tailCount = sampleBytes;
+        }
+        unsigned char size[8];
+        for (int b = 0; b < 8; ++b) size[b] = static_cast<unsigned char>(file.size >> (8 * b));
+        laneHashes[read] = fnv1a(fnvOffsetBasis, size, sizeof size);
+        lanes[read] = &laneHashes[read];
+        heads[read] = head;
+        tails[read] = tail;
+        headCounts[read] = headCount;
+        tailCounts[read] = tailCount;
+        slotOf[read++] = i;
+    }
+    fnv1aSideBySide(lanes, heads, headCounts, read);
+    fnv1aSideBySide(lanes, tails, tailCounts, read);
+    for (size_t lane = 0; lane < read; ++lane) {
+        hashes[slotOf[lane]] = laneHashes[lane];
+        succeeded[slotOf[lane]] = 1;
+    }
+}
+
 bool contentHash(const DuplicateFile& file, uint64_t& hash) {
     if (duplicateScanCancelled()) return false;
     FileReader reader;
@@ -149,6 +197,51 @@ bool sameContent(std::u16string_view a, std::u16string_view b) {
     }
 }
 
+void fnv1aSideBySide(uint64_t* const* hashes, const unsigned char* const* bytes, const size_t* counts, size_t runs) {
+    size_t run = 0;
+    for (; run + 4 <= runs; run += 4) {
+        uint64_t h0 = *hashes[run], h1 = *hashes[run + 1], h2 = *hashes[run + 2], h3 = *hashes[run + 3];
+        const unsigned char* b0 = bytes[run];
+        const unsigned char* b1 = bytes[run + 1];
+        const unsigned char* b2 = bytes[run + 2];
+        const unsigned char* b3 = bytes[run + 3];
+        const size_t common = std::min({counts[run], counts[run + 1], counts[run + 2], counts[run + 3]});
+        size_t i = 0;
+        for (; i + 8 <= common; i += 8) {
+            uint64_t w0, w1, w2, w3;
+            std::memcpy(&w0, b0 + i, 8);
+            std::memcpy(&w1, b1 + i, 8);
+            std::memcpy(&w2, b2 + i, 8);
+            std::memcpy(&w3, b3 + i, 8);
+            for (int shift = 0; shift < 64; shift += 8) {
+                h0 = (h0 ^ ((w0 >> shift) & 0xFF)) * fnvPrime;
+                h1 = (h1 ^ ((w1 >> shift) & 0xFF)) * fnvPrime;
+                h2 = (h2 ^ ((w2 >> shift) & 0xFF)) * fnvPrime;
+                h3 = (h3 ^ ((w3 >> shift) & 0xFF)) * fnvPrime;
+            }
+        }
+        *hashes[run] = fnv1a(h0, b0 + i, counts[run] - i);
+        *hashes[run + 1] = fnv1a(h1, b1 + i, counts[run + 1] - i);
+        *hashes[run + 2] = fnv1a(h2, b2 + i, counts[run + 2] - i);
+        *hashes[run + 3] = fnv1a(h3, b3 + i, counts[run + 3] - i);
+    }
+    if (run + 2 <= runs) {
+        uint64_t h0 = *hashes[run], h1 = *hashes[run + 1];
+        const unsigned char* b0 = bytes[run];
+        const unsigned char* b1 = bytes[run + 1];
+        const size_t common = std::min(counts[run], counts[run + 1]);
+        size_t i = 0;
+        for (; i < common; ++i) {
+            h0 = (h0 ^ b0[i]) * fnvPrime;
+            h1 = (h1 ^ b1[i]) * fnvPrime;
+        }
+        *hashes[run] = fnv1a(h0, b0 + i, counts[run] - i);
+        *hashes[run + 1] = fnv1a(h1, b1 + i, counts[run + 1] - i);
+        run += 2;
+    }
+    if (run < runs) *hashes[run] = fnv1a(*hashes[run], bytes[run], counts[run]);
+}
+
 namespace {
 
 struct Stream {
@@ -158,76 +251,128 @@ struct Stream {
     bool open = false;
 };
 
-// Splits each set of streams that were equal so far by the block each just
+// Files of one batch whose bytes so far are equal, with the hash of those bytes.
+struct EqualSet {
+    std::vector<size_t> streams;
+    uint64_t hash = fnvOffsetBasis;
+};
+
+// Splits a set of streams that were equal so far by the block each just
 // read: a stream joins the first new set whose first stream read the same
-// bytes, else starts a set of its own.
-std::vector<std::vector<size_t>> refine(const std::vector<std::vector<size_t>>& sets, const std::vector<Stream>& streams) {
-    std::vector<std::vector<size_t>> refined;
-    for (const std::vector<size_t>& set : sets) {
-        const size_t firstNew = refined.size();
-        for (const size_t s : set) {
-            const Stream& stream = streams[s];
-            if (!stream.open) continue;
-            bool placed = false;
-            for (size_t r = firstNew; r < refined.size() && !placed; ++r) {
-                const Stream& other = streams[refined[r].front()];
-                if (other.got == stream.got && std::memcmp(other.block, stream.block, stream.got) == 0) {
-                    refined[r].push_back(s);
-                    placed = true;
-                }
+// bytes, else starts a set of its own. The new sets carry the hash so far.
+void refine(const EqualSet& set, const std::vector<Stream>& streams, std::vector<EqualSet>& into) {
+    const size_t firstNew = into.size();
+    for (const size_t s : set.streams) {
+        const Stream& stream = streams[s];
+        if (!stream.open) continue;
+        bool placed = false;
+        for (size_t r = firstNew; r < into.size() && !placed; ++r) {
+            const Stream& other = streams[into[r].streams.front()];
+            if (other.got == stream.got && std::memcmp(other.block, stream.block, stream.got) == 0) {
+                into[r].streams.push_back(s);
+                placed = true;
             }
-            if (!placed) refined.push_back({s});
         }
+        if (!placed) into.push_back({{s}, set.hash});
     }
-    return refined;
 }
 
 }  // namespace
 
-void contentHashBatch(const std::vector<DuplicateFile>& files, size_t begin, size_t end, bool wholeClass,
-                      ParallelHashes& out) {
-    unsigned char* blocks = buffer(threadBuffers().batch, contentBatchFiles * blockBytes);
-    std::vector<Stream> streams(end - begin);
-    std::vector<size_t> alive;
-    for (size_t s = 0; s < streams.size(); ++s) {
-        streams[s].block = blocks + s * blockBytes;
-        streams[s].open = streams[s].reader.open(files[begin + s].path, ReadPattern::sequential);
-        if (streams[s].open) alive.push_back(s);
-    }
-    if (wholeClass && alive.size() < 2) return;
-    // Every set holds streams whose bytes so far are equal; finished sets
-    // reached the end together.
-    std::vector<std::vector<size_t>> sets{alive};
-    std::vector<std::vector<size_t>> finished;
-    while (!sets.empty()) {
+void contentHashBundle(const ContentBatch* batches, size_t count) {
+    unsigned char* blocks = buffer(threadBuffers().batch, contentBundleFiles * blockBytes);
+    std::vector<unsigned char*> freeBlocks;
+    for (size_t i = contentBundleFiles; i-- > 0;) freeBlocks.push_back(blocks + i * blockBytes);
+    std::vector<size_t> firstStream(count + 1, 0);
+    for (size_t b = 0; b < count; ++b) firstStream[b + 1] = firstStream[b] + (batches[b].end - batches[b].begin);
+    std::vector<Stream> streams(firstStream[count]);
+    std::vector<size_t> batchOf(streams.size());
+    const auto release = [&](Stream& stream) {
+        stream.reader.close();
+        stream.open = false;
+        if (stream.block != nullptr) freeBlocks.push_back(stream.block);
+        stream.block = nullptr;
+    };
+    // Every set holds streams of one batch whose bytes so far are equal.
+    // A batch joins when blocks are free for all its files, so that long
+    // files are hashed beside a stream of shorter ones.
+    std::vector<EqualSet> sets;
+    size_t nextBatch = 0;
+    const auto admit = [&] {
+        while (nextBatch < count) {
+            const ContentBatch& batch = batches[nextBatch];
+            if (batch.end - batch.begin > freeBlocks.size()) return;
+            EqualSet alive;
+            for (size_t s = firstStream[nextBatch], f = batch.begin; f < batch.end; ++s, ++f) {
+                batchOf[s] = nextBatch;
+                streams[s].block = freeBlocks.back();
+                freeBlocks.pop_back();
+                streams[s].open = streams[s].reader.open((*batch.files)[f].path, ReadPattern::sequential);
+                if (streams[s].open) alive.streams.push_back(s);
+                else release(streams[s]);
+            }
+            if (batch.wholeClass && alive.streams.size() < 2) {
+                for (const size_t s : alive.streams) release(streams[s]);
+            } else if (!alive.streams.empty()) {
+                sets.push_back(std::move(alive));
+            }
+            ++nextBatch;
+        }
+    };
+    const auto settle = [&](const EqualSet& set) {
+        const size_t b = batchOf[set.streams.front()];
+        const ContentBatch& batch = batches[b];
+        const size_t leader = batch.begin + (set.streams.front() - firstStream[b]);
+        for (const size_t member : set.streams) {
+            const size_t file = batch.begin + (member - firstStream[b]);
+            batch.out->hashes[file] = set.hash;
+            batch.out->succeeded[file] = 1;
+            if (batch.equalTo != nullptr) (*batch.equalTo)[file] = static_cast<uint32_t>(leader);
+            release(streams[member]);
+        }
+    };
+    std::vector<uint64_t*> hashes;
+    std::vector<const unsigned char*> bytes;
+    std::vector<size_t> counts;
+    for (admit(); !sets.empty(); admit()) {
         if (duplicateScanCancelled()) return;
-        for (const std::vector<size_t>& set : sets) {
-            for (const size_t s : set) {
-                Stream& stream = streams[s];
-                if (!stream.reader.read(stream.block, blockBytes, stream.got)) {
-                    stream.open = false;
-                    stream.reader.close();
-                }
+        for (const EqualSet& set : sets) {
+            for (const size_t member : set.streams) {
+                Stream& stream = streams[member];
+                if (!stream.reader.read(stream.block, blockBytes, stream.got)) release(stream);
             }
         }
-        std::vector<std::vector<size_t>> next;
-        for (std::vector<size_t>& set : refine(sets, streams)) {
+        std::vector<EqualSet> refined;
+        for (const EqualSet& set : sets) refine(set, streams, refined);
+        std::vector<EqualSet> next;
+        for (EqualSet& set : refined) {
             // Unequal to every other file of the whole class: it can never be
             // reported, so it is read no further.
-            if (wholeClass && set.size() < 2) continue;
-            if (streams[set.front()].got == 0) finished.push_back(std::move(set));
-            else next.push_back(std::move(set));
+            if (batches[batchOf[set.streams.front()]].wholeClass && set.streams.size() < 2) {
+                release(streams[set.streams.front()]);
+            } else if (streams[set.streams.front()].got == 0) {
+                settle(set);
+            } else {
+                next.push_back(std::move(set));
+            }
         }
+        // The members of a set read the same bytes: one hash for them all.
+        hashes.clear();
+        bytes.clear();
+        counts.clear();
+        for (EqualSet& set : next) {
+            const Stream& first = streams[set.streams.front()];
+            hashes.push_back(&set.hash);
+            bytes.push_back(first.block);
+            counts.push_back(first.got);
+        }
+        fnv1aSideBySide(hashes.data(), bytes.data(), counts.data(), hashes.size());
         sets = std::move(next);
     }
-    // One hash per set of equal files, from its first file.
-    for (const std::vector<size_t>& set : finished) {
-        streams[set.front()].reader.close();
-        uint64_t hash = 0;
-        if (!contentHash(files[begin + set.front()], hash)) continue;
-        for (const size_t s : set) {
-            out.hashes[begin + s] = hash;
-            out.succeeded[begin + s] = 1;
-        }
-    }
+}
+
+void contentHashBatch(const std::vector<DuplicateFile>& files, size_t begin, size_t end, bool wholeClass,
+                      ParallelHashes& out) {
+    const ContentBatch batch{&files, begin, end, wholeClass, &out, nullptr};
+    contentHashBundle(&batch, 1);
 }

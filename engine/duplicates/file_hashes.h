@@ -24,16 +24,39 @@ uint64_t fnv1a(uint64_t hash, const unsigned char* bytes, size_t count);
 bool sampleHash(const DuplicateFile& file, uint64_t& hash);
 // The same, and which file was read (hard links share one identity).
 bool sampleHash(const DuplicateFile& file, uint64_t& hash, FileIdentity& identity);
+// Sample hashes of up to sampleBatchFiles files at once, their hashes run
+// side by side: slot i gets files[i]'s hash and identity, and succeeded[i]
+// says whether it was read.
+constexpr size_t sampleBatchFiles = 4;
+void sampleHashes(const DuplicateFile* const* files, size_t count, uint64_t* hashes, FileIdentity* identities,
+                  char* succeeded);
 // Covers the bytes present when read, whatever the length is by then.
 bool contentHash(const DuplicateFile& file, uint64_t& hash);
 bool sameContent(std::u16string_view a, std::u16string_view b);
 
+// FNV-1a of several independent runs of bytes at once (hashes[i] continued
+// over bytes[i][0, counts[i])): one run waits on each multiply before the
+// next byte, so runs side by side keep the multiplier busy.
+void fnv1aSideBySide(uint64_t* const* hashes, const unsigned char* const* bytes, const size_t* counts, size_t runs);
+
 // Content hashes of files[begin, end) into out's slots, reading the files side
-// by side (at most contentBatchFiles). Files equal to the end share one hash,
-// taken once from the first of them. When the batch is its whole class
-// (wholeClass), a file that stops matching every other one is read no
-// further and keeps no hash: it cannot be in any group.
+// by side. Files equal to the end share one hash, taken from their bytes as
+// they are compared; equalTo (when given) gets, for each file, the position
+// of the first file of the batch that it equals byte for byte. When the batch
+// is its whole class (wholeClass), a file that stops matching every other
+// one is read no further and keeps no hash: it cannot be in any group.
+struct ContentBatch {
+    const std::vector<DuplicateFile>* files = nullptr;
+    size_t begin = 0;
+    size_t end = 0;
+    bool wholeClass = false;
+    ParallelHashes* out = nullptr;
+    std::vector<uint32_t>* equalTo = nullptr;
+};
 constexpr size_t contentBatchFiles = 8;
+// Files one thread reads side by side, over one or more batches.
+constexpr size_t contentBundleFiles = 16;
+void contentHashBundle(const ContentBatch* batches, size_t count);
 void contentHashBatch(const std::vector<DuplicateFile>& files, size_t begin, size_t end, bool wholeClass,
                       ParallelHashes& out);
 

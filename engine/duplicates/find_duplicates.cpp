@@ -51,37 +51,6 @@ Candidates readAttributes(const std::vector<FileRecord>& records, uint64_t minSi
     return found;
 }
 
-// Sample hashes of a size class. A file whose identity an earlier file of the
-// class has (another hard link, the same file under a second drive letter) is
-// one file: it drops out, so it is counted and listed once.
-ParallelHashes distinctSampleHashes(const std::vector<DuplicateFile>& files) {
-    std::vector<FileIdentity> identities(files.size());
-    ParallelHashes result = forEachInParallel(
-        files.size(), [&](size_t i, uint64_t& hash) { return sampleHash(files[i], hash, identities[i]); });
-    std::set<std::pair<uint64_t, uint64_t>> seen;
-    for (size_t i = 0; i < files.size(); ++i) {
-        if (result.succeeded[i] && !seen.emplace(identities[i].volume, identities[i].file).second) {
-            result.succeeded[i] = 0;
-        }
-    }
-    return result;
-}
-
-// Content hashes of a class of equal samples, batch by batch on a pool.
-ParallelHashes contentHashes(const std::vector<DuplicateFile>& files) {
-    ParallelHashes result;
-    result.hashes.assign(files.size(), 0);
-    result.succeeded.assign(files.size(), 0);
-    const size_t batches = (files.size() + contentBatchFiles - 1) / contentBatchFiles;
-    runWorkerPool(batches, [&](size_t batch) -> uint64_t {
-        const size_t begin = batch * contentBatchFiles;
-        const size_t end = std::min(files.size(), begin + contentBatchFiles);
-        contentHashBatch(files, begin, end, batches == 1, result);
-        return end - begin;
-    });
-    return result;
-}
-
 // Positions of the files whose hash succeeded, by hash, ascending.
 KeyMap<std::vector<uint32_t>> classesByHash(const ParallelHashes& hashed) {
     KeyMap<std::vector<uint32_t>> classes;
@@ -100,15 +69,106 @@ std::vector<DuplicateFile> filesAt(const std::vector<DuplicateFile>& files, cons
     return picked;
 }
 
+// A size class of at least two candidates, and what its files could free.
+struct SizeClass {
+    uint64_t size = 0;
+    const std::vector<DuplicateFile>* files = nullptr;
+    uint64_t reclaimable() const { return size * (files->size() - 1ULL); }
+};
+
+// Files of one size class whose samples are equal, and what the content
+// stage finds for them.
+struct SampleClass {
+    uint64_t size = 0;
+    std::vector<DuplicateFile> files;
+    ParallelHashes contents;
+    std::vector<uint32_t> equalTo;  // first file of the batch proven equal byte for byte
+};
+
+// Sample hashes of the files of several size classes on one pool; per class,
+// the files with equal samples. A file whose identity an earlier file of its
+// class has (another hard link, the same file under a second drive letter) is
+// one file: it drops out, so it is counted and listed once.
+std::vector<SampleClass> sampleClasses(const std::vector<SizeClass>& wave) {
+    DuplicateScan& scan = duplicateScan();
+    std::vector<std::pair<size_t, size_t>> items;  // (class, file)
+    for (size_t c = 0; c < wave.size(); ++c) {
+        scan.totalFiles += wave[c].files->size();
+        for (size_t f = 0; f < wave[c].files->size(); ++f) items.emplace_back(c, f);
+    }
+    std::vector<FileIdentity> identities(items.size());
+    ParallelHashes hashed{std::vector<uint64_t>(items.size()), std::vector<char>(items.size(), 0)};
+    runWorkerPool((items.size() + sampleBatchFiles - 1) / sampleBatchFiles, [&](size_t batch) -> uint64_t {
+        const size_t begin = batch * sampleBatchFiles;
+        const size_t end = std::min(items.size(), begin + sampleBatchFiles);
+        const DuplicateFile* files[sampleBatchFiles];
+        for (size_t i = begin; i < end; ++i) files[i - begin] = &(*wave[items[i].first].files)[items[i].second];
+        sampleHashes(files, end - begin, hashed.hashes.data() + begin, identities.data() + begin,
+                     hashed.succeeded.data() + begin);
+        return end - begin;
+    });
+    std::vector<SampleClass> found;
+    if (duplicateScanCancelled()) return found;
+    for (size_t c = 0, first = 0; c < wave.size(); first += wave[c].files->size(), ++c) {
+        const std::vector<DuplicateFile>& sized = *wave[c].files;
+        ParallelHashes ofClass;
+        ofClass.hashes.assign(hashed.hashes.begin() + first, hashed.hashes.begin() + first + sized.size());
+        ofClass.succeeded.assign(hashed.succeeded.begin() + first, hashed.succeeded.begin() + first + sized.size());
+        std::set<std::pair<uint64_t, uint64_t>> seen;
+        for (size_t i = 0; i < sized.size(); ++i) {
+            const FileIdentity& identity = identities[first + i];
+            if (ofClass.succeeded[i] && !seen.emplace(identity.volume, identity.file).second) ofClass.succeeded[i] = 0;
+        }
+        for (const auto& [sample, samePositions] : classesByHash(ofClass)) {
+            if (samePositions.size() < 2) continue;
+            SampleClass sampled{wave[c].size, filesAt(sized, samePositions), {}, {}};
+            scan.totalFiles += sampled.files.size();
+            found.push_back(std::move(sampled));
+        }
+    }
+    return found;
+}
+
+// Content hashes of every sample class on one pool: each thread reads
+// several classes (or batches of a large one) side by side, so that their
+// hashes run together.
+void hashContents(std::vector<SampleClass>& classes) {
+    std::vector<ContentBatch> batches;
+    for (SampleClass& sampled : classes) {
+        const size_t n = sampled.files.size();
+        sampled.contents.hashes.assign(n, 0);
+        sampled.contents.succeeded.assign(n, 0);
+        sampled.equalTo.assign(n, 0);
+        for (size_t begin = 0; begin < n; begin += contentBatchFiles) {
+            batches.push_back({&sampled.files, begin, std::min(n, begin + contentBatchFiles), n <= contentBatchFiles,
+                               &sampled.contents, &sampled.equalTo});
+        }
+    }
+    // One bundle per thread, dealt largest files first so that the threads
+    // get about as many bytes each and every thread starts its longest files early.
+    std::sort(batches.begin(), batches.end(),
+              [](const ContentBatch& a, const ContentBatch& b) { return a.files->front().size > b.files->front().size; });
+    std::vector<std::vector<ContentBatch>> bundles(workerCount(batches.size()));
+    for (size_t b = 0; b < batches.size(); ++b) bundles[b % bundles.size()].push_back(batches[b]);
+    runWorkerPool(bundles.size(), [&](size_t bundle) -> uint64_t {
+        contentHashBundle(bundles[bundle].data(), bundles[bundle].size());
+        uint64_t files = 0;
+        for (const ContentBatch& batch : bundles[bundle]) files += batch.end - batch.begin;
+        return files;
+    });
+}
+
 // Splits a class of equal content hashes by byte comparison: each file joins
-// the first sub-group whose first file it equals, else starts its own.
-std::vector<std::vector<uint32_t>> splitByContent(const std::vector<DuplicateFile>& files,
-                                                  const std::vector<uint32_t>& positions) {
+// the first sub-group whose first file it equals, else starts its own. Files
+// already compared side by side with that first file join without a read.
+std::vector<std::vector<uint32_t>> splitByContent(const SampleClass& sampled, const std::vector<uint32_t>& positions) {
     std::vector<std::vector<uint32_t>> subGroups;
     for (const uint32_t position : positions) {
         bool placed = false;
         for (std::vector<uint32_t>& subGroup : subGroups) {
-            if (sameContent(files[subGroup.front()].path, files[position].path)) {
+            const uint32_t first = subGroup.front();
+            if (sampled.equalTo[first] == sampled.equalTo[position] ||
+                sameContent(sampled.files[first].path, sampled.files[position].path)) {
                 subGroup.push_back(position);
                 placed = true;
                 break;
@@ -119,50 +179,111 @@ std::vector<std::vector<uint32_t>> splitByContent(const std::vector<DuplicateFil
     return subGroups;
 }
 
+uint64_t reclaimableOf(const DuplicateGroup& group) { return group.size * (group.fileCount - 1ULL); }
+
+// The groups found so far; past the group limit only the ones that free the
+// most are kept. Identifiers are given at the end, in the order the kept
+// groups were found.
 struct GroupCollector {
     const DuplicateLimits& limits;
-    std::vector<DuplicateGroup> groups;
+    struct Found {
+        DuplicateGroup group;
+        uint64_t hash;
+        size_t order;
+    };
+    std::vector<Found> found;
+    size_t built = 0;
 
-    // False once the group limit is reached.
-    bool add(const std::vector<DuplicateFile>& files, const std::vector<uint32_t>& members, uint64_t size,
+    void add(const std::vector<DuplicateFile>& files, const std::vector<uint32_t>& members, uint64_t size,
              uint64_t hash) {
         DuplicateGroup group;
         group.fileCount = static_cast<uint32_t>(members.size());
         group.size = size;
         group.totalBytes = size * group.fileCount;
-        group.groupId = duplicateGroupId(size, hash, static_cast<uint32_t>(groups.size()));
         const size_t listed = std::min<size_t>(members.size(), limits.maxFilesPerGroup);
         group.files.reserve(listed);
         for (size_t i = 0; i < listed; ++i) group.files.push_back(files[members[i]]);
-        groups.push_back(std::move(group));
-        duplicateScan().groupsFound = groups.size();
-        return groups.size() < limits.maxGroups;
+        found.push_back({std::move(group), hash, built++});
+        duplicateScan().groupsFound = std::min<size_t>(found.size(), limits.maxGroups);
+    }
+
+    // Keeps the maxGroups groups that free the most.
+    void trim() {
+        if (found.size() <= limits.maxGroups) return;
+        std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+            const uint64_t reclaimA = reclaimableOf(a.group);
+            const uint64_t reclaimB = reclaimableOf(b.group);
+            if (reclaimA != reclaimB) return reclaimA > reclaimB;
+            if (a.group.fileCount != b.group.fileCount) return a.group.fileCount > b.group.fileCount;
+            return a.order < b.order;
+        });
+        found.resize(limits.maxGroups);
+    }
+
+    // True when a class that frees at most reclaimable bytes can still
+    // displace a kept group.
+    bool wants(uint64_t reclaimable) const {
+        if (found.size() < limits.maxGroups) return true;
+        uint64_t least = UINT64_MAX;
+        for (const Found& kept : found) least = std::min(least, reclaimableOf(kept.group));
+        return reclaimable >= least;
+    }
+
+    std::vector<DuplicateGroup> groups() {
+        trim();
+        std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.order < b.order; });
+        std::vector<DuplicateGroup> result;
+        result.reserve(found.size());
+        for (Found& kept : found) {
+            kept.group.groupId = duplicateGroupId(kept.group.size, kept.hash, static_cast<uint32_t>(result.size()));
+            result.push_back(std::move(kept.group));
+        }
+        return result;
     }
 };
 
-// Stages 2 to 4 for one size class; false when the scan must end (cancel or
-// group limit).
-bool scanSizeClass(const std::vector<DuplicateFile>& sized, uint64_t size, GroupCollector& collector) {
-    DuplicateScan& scan = duplicateScan();
-    scan.totalFiles += sized.size();
-    const KeyMap<std::vector<uint32_t>> samples = classesByHash(distinctSampleHashes(sized));
+// Stages 2 to 4 for a wave of size classes; false when the scan was cancelled.
+bool scanSizeClasses(const std::vector<SizeClass>& wave, GroupCollector& collector) {
+    std::vector<SampleClass> sampled = sampleClasses(wave);
     if (duplicateScanCancelled()) return false;
-    for (const auto& [sample, samePositions] : samples) {
-        if (samePositions.size() < 2) continue;
-        const std::vector<DuplicateFile> sampled = filesAt(sized, samePositions);
-        scan.totalFiles += sampled.size();
-        const KeyMap<std::vector<uint32_t>> contents = classesByHash(contentHashes(sampled));
-        if (duplicateScanCancelled()) return false;
-        for (const auto& [content, equalPositions] : contents) {
+    if (sampled.empty()) return true;
+    hashContents(sampled);
+    if (duplicateScanCancelled()) return false;
+    for (const SampleClass& sampleClass : sampled) {
+        for (const auto& [content, equalPositions] : classesByHash(sampleClass.contents)) {
             if (equalPositions.size() < 2) continue;
-            for (const std::vector<uint32_t>& subGroup : splitByContent(sampled, equalPositions)) {
-                if (subGroup.size() < 2) continue;
-                if (!collector.add(sampled, subGroup, size, content)) return false;
+            for (const std::vector<uint32_t>& subGroup : splitByContent(sampleClass, equalPositions)) {
+                if (subGroup.size() >= 2) collector.add(sampleClass.files, subGroup, sampleClass.size, content);
             }
             if (duplicateScanCancelled()) return false;
         }
     }
+    collector.trim();
     return true;
+}
+
+// Size classes that could free the most come first; a wave holds enough of
+// them to keep the readers busy, fewer when few groups are wanted.
+void scanByReclaimable(const KeyMap<std::vector<DuplicateFile>>& bySize, GroupCollector& collector) {
+    std::vector<SizeClass> order;
+    for (const auto& [size, sized] : bySize) {
+        if (sized.size() >= 2) order.push_back({size, &sized});
+    }
+    std::sort(order.begin(), order.end(), [](const SizeClass& a, const SizeClass& b) {
+        if (a.reclaimable() != b.reclaimable()) return a.reclaimable() > b.reclaimable();
+        return a.files->size() > b.files->size();
+    });
+    const size_t waveFiles = std::clamp<size_t>(4 * size_t{collector.limits.maxGroups}, 2, 256);
+    for (size_t next = 0; next < order.size();) {
+        if (duplicateScanCancelled() || !collector.wants(order[next].reclaimable())) return;
+        std::vector<SizeClass> wave;
+        size_t files = 0;
+        while (next < order.size() && (wave.empty() || files < waveFiles)) {
+            files += order[next].files->size();
+            wave.push_back(order[next++]);
+        }
+        if (!scanSizeClasses(wave, collector)) return;
+    }
 }
 
 }  // namespace
@@ -206,7 +327,7 @@ std::vector<DuplicateGroup> findDuplicates(const DuplicateLimits& limits) {
     const size_t n = records.size();
     scan.totalFiles += n;
 
-    GroupCollector collector{limits, {}};
+    GroupCollector collector{limits, {}, 0};
     const Candidates found = readAttributes(records, limits.minSize);
     if (!duplicateScanCancelled()) {
         KeyMap<std::vector<DuplicateFile>> bySize;
@@ -220,13 +341,10 @@ std::vector<DuplicateGroup> findDuplicates(const DuplicateLimits& limits) {
         }
         records.clear();
         records.shrink_to_fit();
-        for (const auto& [size, sized] : bySize) {
-            if (duplicateScanCancelled()) break;
-            if (sized.size() < 2) continue;
-            if (!scanSizeClass(sized, size, collector)) break;
-        }
+        scanByReclaimable(bySize, collector);
     }
     if (!duplicateScanCancelled()) scan.scannedFiles = scan.totalFiles.load();
-    sortDuplicateGroups(collector.groups);
-    return std::move(collector.groups);
+    std::vector<DuplicateGroup> groups = collector.groups();
+    sortDuplicateGroups(groups);
+    return groups;
 }

@@ -1,7 +1,7 @@
 #include "engine/search/content_search.h"
 
-#include <array>
-#include <string>
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "engine/core/engine_state.h"
@@ -12,35 +12,20 @@
 
 namespace {
 
-bool superseded(uint64_t generation) {
-    return generation != 0 && engineState().searchGeneration.load() != generation;
+bool stopped(uint64_t generation, const std::atomic<bool>* stop) {
+    return (generation != 0 && engineState().searchGeneration.load() != generation) ||
+           (stop != nullptr && stop->load(std::memory_order_relaxed));
 }
 
-// One 256 KiB byte buffer per reader and thread, kept for the thread's life.
-// The UTF-8 reader's has room in front for the pending tail of the last chunk.
-enum class ReaderBuffer { Ansi, Utf8, Utf16 };
-constexpr size_t pendingRoom = 4;
-
-char* readerBuffer(ReaderBuffer which) {
-    thread_local std::array<std::vector<char>, 3> buffers;
-    std::vector<char>& buffer = buffers[static_cast<size_t>(which)];
-    if (buffer.empty()) buffer.resize(pendingRoom + contentChunkBytes);
-    return buffer.data() + pendingRoom;
-}
-
-// Decoded text of one chunk, preceded by the carry from the chunk before.
-// The buffer is per thread and reused, so files cost no allocation.
-struct ChunkText {
+// Decoded text of one chunk after the carry from the chunk before, for the
+// terms the byte search cannot take (one holding U+FFFD, a double-byte ANSI
+// code page). Each decoder keeps its own buffer per thread, reused across files.
+struct DecodedText {
     std::u16string_view term;
     std::u16string& text;
     size_t carried = 0;
 
-    explicit ChunkText(std::u16string_view searched) : term(searched), text(threadBuffer()) { text.clear(); }
-
-    static std::u16string& threadBuffer() {
-        thread_local std::u16string buffer;
-        return buffer;
-    }
+    DecodedText(std::u16string_view searched, std::u16string& buffer) : term(searched), text(buffer) { text.clear(); }
 
     // The decoder appends the chunk's text after this.
     std::u16string& begin() {
@@ -60,30 +45,15 @@ struct ChunkText {
     }
 };
 
-// Reads the next chunk into buffer; false at the end of the file, on a read
-// error, or when the search has been superseded.
-bool readChunk(FileReader& file, char* buffer, uint64_t& offset, size_t& got, uint64_t generation) {
-    if (superseded(generation)) return false;
-    got = 0;
-    if (!file.readAt(offset, buffer, contentChunkBytes, got) || got == 0) return false;
-    offset += got;
-    return true;
+enum class DecodeBuffer { Utf8, Ansi };
+
+std::u16string& decodeBuffer(DecodeBuffer which) {
+    thread_local std::array<std::u16string, 2> buffers;
+    return buffers[static_cast<size_t>(which)];
 }
 
 void dropLeadingByteOrderMark(std::u16string& text, size_t from) {
     if (text.size() > from && text[from] == 0xFEFF) text.erase(from, 1);
-}
-
-bool readAnsi(FileReader& file, std::u16string_view term, uint64_t generation) {
-    char* buffer = readerBuffer(ReaderBuffer::Ansi);
-    ChunkText chunk(term);
-    uint64_t offset = 0;
-    size_t got = 0;
-    while (readChunk(file, buffer, offset, got, generation)) {
-        appendAnsiAsWide(chunk.begin(), std::string_view(buffer, got));
-        if (chunk.matches()) return true;
-    }
-    return false;
 }
 
 // Bytes at the end of data that start a UTF-8 sequence the next chunk completes.
@@ -104,68 +74,6 @@ size_t incompleteTail(const unsigned char* data, size_t n) {
         return 0;
     }
     return last >= 0xC0 && last <= 0xF7 ? 1 : 0;
-}
-
-bool readUtf8(FileReader& file, std::u16string_view term, uint64_t generation) {
-    char* buffer = readerBuffer(ReaderBuffer::Utf8);
-    ChunkText chunk(term);
-    size_t pending = 0;  // bytes just before buffer
-    bool first = true;
-    uint64_t offset = 0;
-    size_t got = 0;
-    while (readChunk(file, buffer, offset, got, generation)) {
-        const char* data = buffer - pending;
-        const size_t n = pending + got;
-        const size_t tail = incompleteTail(reinterpret_cast<const unsigned char*>(data), n);
-        std::u16string& text = chunk.begin();
-        const size_t start = text.size();
-        appendWide(text, std::string_view(data, n - tail));
-        if (first) dropLeadingByteOrderMark(text, start);
-        first = false;
-        // The tail moves in front of the next chunk; at most 3 bytes.
-        for (size_t i = 0; i < tail; ++i) buffer[static_cast<ptrdiff_t>(i) - static_cast<ptrdiff_t>(tail)] = data[n - tail + i];
-        pending = tail;
-        if (chunk.matches()) return true;
-    }
-    if (pending == 0 || superseded(generation)) return false;
-    std::u16string& text = chunk.begin();
-    const size_t start = text.size();
-    appendWide(text, std::string_view(buffer - pending, pending));
-    if (first) dropLeadingByteOrderMark(text, start);
-    return chunk.matches();
-}
-
-bool readUtf16(FileReader& file, std::u16string_view term, uint64_t generation, bool bigEndian) {
-    char* buffer = readerBuffer(ReaderBuffer::Utf16);
-    ChunkText chunk(term);
-    bool hasLeftover = false;
-    char leftover = 0;
-    bool first = true;
-    uint64_t offset = 0;
-    size_t got = 0;
-    while (readChunk(file, buffer, offset, got, generation)) {
-        const auto* bytes = reinterpret_cast<const unsigned char*>(buffer);
-        std::u16string& text = chunk.begin();
-        const size_t start = text.size();
-        size_t i = 0;
-        auto unitOf = [bigEndian](unsigned char firstByte, unsigned char secondByte) {
-            return static_cast<char16_t>(bigEndian ? (firstByte << 8) | secondByte : (secondByte << 8) | firstByte);
-        };
-        if (hasLeftover) {
-            text.push_back(unitOf(static_cast<unsigned char>(leftover), bytes[0]));
-            i = 1;
-        }
-        const size_t pairs = (got - i) / 2;
-        text.resize(start + (hasLeftover ? 1 : 0) + pairs);
-        char16_t* to = text.data() + start + (hasLeftover ? 1 : 0);
-        for (size_t p = 0; p < pairs; ++p, i += 2) to[p] = unitOf(bytes[i], bytes[i + 1]);
-        hasLeftover = i < got;
-        if (hasLeftover) leftover = static_cast<char>(bytes[i]);
-        if (first) dropLeadingByteOrderMark(text, start);
-        first = false;
-        if (chunk.matches()) return true;
-    }
-    return false;
 }
 
 enum class Detected { Utf8ThenAnsi, Utf16Le, Utf16Be, NotText };
@@ -194,37 +102,194 @@ Detected detect(const unsigned char* bytes, size_t n) {
     return Detected::Utf8ThenAnsi;
 }
 
-bool readUtf8ThenAnsi(FileReader& file, std::u16string_view term, uint64_t generation) {
-    return readUtf8(file, term, generation) || readAnsi(file, term, generation);
+// The decoders that look at the bytes of one file, each with its own state.
+// chunk() sees every chunk once, with carried earlier bytes of the file right
+// before it in memory; it is true as soon as one decoder finds the term.
+struct Decoders {
+    const ContentTerm& content;
+    bool utf8 = false;
+    bool ansi = false;
+    bool utf16 = false;
+    bool bigEndian = false;
+    DecodedText utf8Text;
+    DecodedText ansiText;
+    size_t pending = 0;       // UTF-8 bytes of an incomplete sequence, just before the next chunk
+    uint64_t textStart = 0;   // where the text begins: after a byte-order mark
+    bool first = true;
+
+    explicit Decoders(const ContentTerm& term)
+        : content(term),
+          utf8Text(term.term, decodeBuffer(DecodeBuffer::Utf8)),
+          ansiText(term.term, decodeBuffer(DecodeBuffer::Ansi)) {}
+
+    // A byte needle's window: the chunk and the bytes before it that a match
+    // ending inside the chunk may start in, never before the text.
+    static std::pair<const unsigned char*, size_t> window(const unsigned char* chunk, size_t got, size_t carried,
+                                                          uint64_t offset, size_t length, uint64_t start) {
+        const uint64_t from = std::max(offset - std::min<uint64_t>(carried, length > 0 ? length - 1 : 0), start);
+        const auto shift = static_cast<ptrdiff_t>(static_cast<int64_t>(from) - static_cast<int64_t>(offset));
+        return {chunk + shift, static_cast<size_t>(offset + got - from)};
+    }
+
+    bool utf8Chunk(const unsigned char* chunk, size_t got, size_t carried, uint64_t offset) {
+        if (content.utf8Bytes) {
+            if (first && got >= 3 && chunk[0] == 0xEF && chunk[1] == 0xBB && chunk[2] == 0xBF) textStart = 3;
+            const auto [at, n] = window(chunk, got, carried, offset, content.utf8.pattern.size(), textStart);
+            return content.utf8.find(at, n);
+        }
+        const char* data = reinterpret_cast<const char*>(chunk) - pending;
+        const size_t n = pending + got;
+        const size_t tail = incompleteTail(chunk - pending, n);
+        std::u16string& text = utf8Text.begin();
+        const size_t start = text.size();
+        appendWide(text, std::string_view(data, n - tail));
+        if (first) dropLeadingByteOrderMark(text, start);
+        pending = tail;
+        return utf8Text.matches();
+    }
+
+    bool ansiChunk(const unsigned char* chunk, size_t got, size_t carried, uint64_t offset) {
+        if (content.ansiBytes) {
+            const auto [at, n] = window(chunk, got, carried, offset, content.ansi.pattern.size(), 0);
+            return content.ansi.find(at, n);
+        }
+        // A double-byte character cut by the chunk boundary decodes wrongly,
+        // as the code page's own conversion of the chunk gives it.
+        appendAnsiAsWide(ansiText.begin(), std::string_view(reinterpret_cast<const char*>(chunk), got));
+        return ansiText.matches();
+    }
+
+    bool utf16Chunk(const unsigned char* chunk, size_t got, size_t carried, uint64_t offset) {
+        const UnitNeedle& needle = bigEndian ? content.utf16be : content.utf16le;
+        // The byte-order mark of either kind is the unit FEFF.
+        if (first && got >= 2 && ((chunk[0] == 0xFF && chunk[1] == 0xFE && !bigEndian) ||
+                                  (chunk[0] == 0xFE && chunk[1] == 0xFF && bigEndian))) {
+            textStart = 2;
+        }
+        const auto [at, n] = window(chunk, got, carried, offset, 2 * needle.term.size(), textStart);
+        const uint64_t from = offset + got - n;
+        return needle.find(at, n, static_cast<size_t>((from - textStart) & 1));
+    }
+
+    bool chunk(const unsigned char* bytes, size_t got, size_t carried, uint64_t offset) {
+        const bool found = (utf8 && utf8Chunk(bytes, got, carried, offset)) ||
+                           (ansi && ansiChunk(bytes, got, carried, offset)) ||
+                           (utf16 && utf16Chunk(bytes, got, carried, offset));
+        first = false;
+        return found;
+    }
+
+    // At the end of the file: an incomplete UTF-8 sequence decodes alone.
+    bool finish(const unsigned char* end) {
+        if (!utf8 || content.utf8Bytes || pending == 0) return false;
+        std::u16string& text = utf8Text.begin();
+        const size_t start = text.size();
+        appendWide(text, std::string_view(reinterpret_cast<const char*>(end) - pending, pending));
+        if (first) dropLeadingByteOrderMark(text, start);
+        return utf8Text.matches();
+    }
+};
+
+// One 256 KiB chunk buffer per thread, kept for its life, with room in front
+// for the bytes carried from the chunk before.
+unsigned char* chunkBuffer(size_t room) {
+    thread_local std::vector<unsigned char> buffer;
+    if (buffer.size() < room + contentChunkBytes) buffer.resize(room + contentChunkBytes);
+    return buffer.data() + room;
 }
 
-bool readDetected(FileReader& file, std::u16string_view term, uint64_t generation) {
-    std::array<unsigned char, contentSniffBytes> sniff;
-    size_t n = 0;
-    if (!file.readAt(0, sniff.data(), sniff.size(), n) || superseded(generation)) return false;
-    switch (detect(sniff.data(), n)) {
-        case Detected::Utf16Le: return readUtf16(file, term, generation, false);
-        case Detected::Utf16Be: return readUtf16(file, term, generation, true);
-        case Detected::NotText: return false;
-        case Detected::Utf8ThenAnsi: break;
+// Reads the file from the start once and gives every chunk to the decoders.
+// The first `sniffed` bytes are already at the chunk's start.
+bool scanFile(FileReader& file, Decoders& decoders, unsigned char* chunk, size_t sniffed, uint64_t generation,
+              const std::atomic<bool>* stop) {
+    const size_t room = decoders.content.carryBytes;
+    size_t carried = 0;
+    uint64_t offset = 0;
+    for (bool firstRead = true;; firstRead = false) {
+        if (stopped(generation, stop)) return false;
+        size_t got = 0;
+        if (firstRead && sniffed > 0) {
+            // The sniff was the start of the first chunk; its rest follows.
+            size_t more = 0;
+            if (sniffed == contentSniffBytes &&
+                !file.readAt(sniffed, chunk + sniffed, contentChunkBytes - sniffed, more)) {
+                break;
+            }
+            got = sniffed + more;
+        } else if (!file.readAt(offset, chunk, contentChunkBytes, got)) {
+            break;
+        }
+        if (got == 0) break;
+        if (decoders.chunk(chunk, got, carried, offset)) return true;
+        offset += got;
+        // The last bytes of the file so far move in front of the next chunk.
+        const size_t keep = std::min(room, carried + got);
+        std::memmove(chunk - keep, chunk + got - keep, keep);
+        carried = keep;
     }
-    return readUtf8ThenAnsi(file, term, generation);
+    if (stopped(generation, stop)) return false;
+    return decoders.finish(chunk);
 }
 
 }  // namespace
 
+ContentTerm prepareContentTerm(std::u16string_view term, ContentEncoding encoding) {
+    ContentTerm content;
+    content.term = term;
+    content.encoding = encoding;
+    content.utf8Bytes = utf8NeedleUsable(term);
+    if (content.utf8Bytes) content.utf8 = utf8Needle(term);
+    std::array<char16_t, 256> table;
+    content.ansiBytes = ansiByteTable(table);
+    if (content.ansiBytes) content.ansi = singleByteNeedle(term, table);
+    content.ansiAsUtf8 = content.utf8Bytes && content.ansiBytes && content.ansi.sameAs(content.utf8);
+    content.utf16le = utf16Needle(term, false);
+    content.utf16be = utf16Needle(term, true);
+    // Three UTF-8 bytes per unit at most; three for an incomplete sequence.
+    content.carryBytes = std::max<size_t>(3, 3 * term.size());
+    return content;
+}
+
+bool contentMatches(std::u16string_view path, const ContentTerm& content, uint64_t generation,
+                    const std::atomic<bool>* stop) {
+    if (content.term.empty()) return true;
+    if (stopped(generation, stop)) return false;
+    FileReader file;
+    if (!file.open(path, ReadPattern::sequential)) return false;
+    unsigned char* chunk = chunkBuffer(content.carryBytes);
+    Decoders decoders(content);
+    size_t sniffed = 0;
+    ContentEncoding encoding = content.encoding;
+    if (encoding == ContentEncoding::Auto) {
+        // The sniff is the first chunk's start: the file is still read once.
+        if (!file.readAt(0, chunk, contentSniffBytes, sniffed) || stopped(generation, stop)) return false;
+        switch (detect(chunk, sniffed)) {
+            case Detected::NotText: return false;
+            case Detected::Utf16Le: encoding = ContentEncoding::Utf16Le; break;
+            case Detected::Utf16Be: encoding = ContentEncoding::Utf16Be; break;
+            case Detected::Utf8ThenAnsi:
+                decoders.utf8 = true;
+                decoders.ansi = !content.ansiAsUtf8;
+                break;
+        }
+        if (sniffed == 0) return false;
+    }
+    switch (encoding) {
+        case ContentEncoding::Auto: break;
+        case ContentEncoding::Ansi: decoders.ansi = true; break;
+        case ContentEncoding::Utf8: decoders.utf8 = true; break;
+        case ContentEncoding::Utf16Le: decoders.utf16 = true; break;
+        case ContentEncoding::Utf16Be:
+            decoders.utf16 = true;
+            decoders.bigEndian = true;
+            break;
+        default: return false;
+    }
+    return scanFile(file, decoders, chunk, sniffed, generation, stop);
+}
+
 bool contentMatches(std::u16string_view path, std::u16string_view term, ContentEncoding encoding,
                     uint64_t generation) {
     if (term.empty()) return true;
-    if (superseded(generation)) return false;
-    FileReader file;
-    if (!file.open(path, ReadPattern::sequential)) return false;
-    switch (encoding) {
-        case ContentEncoding::Auto: return readDetected(file, term, generation);
-        case ContentEncoding::Ansi: return readAnsi(file, term, generation);
-        case ContentEncoding::Utf8: return readUtf8(file, term, generation);
-        case ContentEncoding::Utf16Le: return readUtf16(file, term, generation, false);
-        case ContentEncoding::Utf16Be: return readUtf16(file, term, generation, true);
-    }
-    return false;
+    return contentMatches(path, prepareContentTerm(term, encoding), generation);
 }

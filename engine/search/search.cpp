@@ -13,6 +13,7 @@
 #include "engine/index/file_time.h"
 #include "engine/index/path_text.h"
 #include "engine/search/content_search.h"
+#include "engine/search/disk_checks.h"
 #include "engine/search/name_matching.h"
 #include "engine/search/prefetch.h"
 #include "engine/search/query_parser.h"
@@ -180,16 +181,16 @@ CollectMode collectModeOf(const Filters& filters, size_t limit) {
 }
 
 // Puts a copied row's remaining questions to the file system: its size and
-// times when unknown, the ranges, its content. Runs without indexLock.
-bool passesOnDisk(Collected& collected, const Filters& filters, const SearchArguments& arguments,
-                  uint64_t generation) {
+// times when unknown, the ranges, its content. Runs without indexLock, on the
+// pool's threads; stop ends a content read that is no longer wanted.
+bool passesOnDisk(Collected& collected, const ContentTerm& content, const SearchArguments& arguments,
+                  uint64_t generation, const std::atomic<bool>& stop) {
     SearchRow& row = collected.row;
     if (collected.needsDetails) {
         if (!readDetails(row)) return false;
         if (!inRanges(arguments, row.size, row.createdUnix)) return false;
     }
-    const SearchQuery& query = filters.query;
-    return !query.hasContent || contentMatches(row.path, query.contentTerm, query.contentEncoding, generation);
+    return content.term.empty() || contentMatches(row.path, content, generation, &stop);
 }
 
 bool cancelled(uint64_t generation) { return engineState().searchGeneration.load() != generation; }
@@ -283,35 +284,67 @@ SearchOutcome runSearch(const SearchArguments& arguments, SearchTiming& timing, 
     for (const Candidate& candidate : best.heap) bestRows.push_back(rowOf(candidate));
     lock.unlock();
 
-    // The file system's answers, without the lock.
+    // The file system's answers, without the lock, several files at a time.
+    const ContentTerm content =
+        query.hasContent ? prepareContentTerm(query.contentTerm, query.contentEncoding) : ContentTerm();
     bool asked = false;
-    const auto checked = [&](Collected& entry) {
-        if (!entry.pending) return true;
-        asked = true;
-        if (!passesOnDisk(entry, filters, arguments, generation)) return false;
-        ++timing.matched;
-        return true;
+    bool stopped = false;
+    // Hands the rows to take in index order, with the answers for those that asked.
+    const auto checkRows = [&](std::vector<Collected*>& entries, const auto& take) {
+        checkInOrder(
+            entries.size(),
+            [&](size_t i, const std::atomic<bool>& stop) {
+                return !entries[i]->pending || passesOnDisk(*entries[i], content, arguments, generation, stop);
+            },
+            [&](size_t i, bool passed) {
+                if (cancelled(generation)) {
+                    stopped = true;
+                    return false;
+                }
+                if (entries[i]->pending) {
+                    asked = true;
+                    if (!passed) return true;
+                    ++timing.matched;
+                }
+                return take(*entries[i]);
+            });
+    };
+    const auto pointers = [](std::vector<Collected>& entries) {
+        std::vector<Collected*> to;
+        to.reserve(entries.size());
+        for (Collected& entry : entries) to.push_back(&entry);
+        return to;
     };
     if (mode == CollectMode::IndexOrder) {
-        for (Collected& entry : collected) {
-            if (cancelled(generation)) return SearchOutcome::Cancelled;
-            if (!checked(entry)) continue;
+        std::vector<Collected*> entries = pointers(collected);
+        checkRows(entries, [&](Collected& entry) {
             rows.push_back(std::move(entry.row));
-            if (rows.size() >= limit) break;
-        }
+            return rows.size() < limit;
+        });
+        if (stopped) return SearchOutcome::Cancelled;
     } else if (mode == CollectMode::Ranked) {
         BestOf<SearchRow, betterRow> ranked{limit, std::move(bestRows)};
         std::make_heap(ranked.heap.begin(), ranked.heap.end(), betterRow);
-        for (Collected& entry : collected) {
-            if (cancelled(generation)) return SearchOutcome::Cancelled;
-            if (checked(entry)) ranked.offer(std::move(entry.row));
-        }
+        std::vector<Collected*> entries = pointers(collected);
+        checkRows(entries, [&](Collected& entry) {
+            ranked.offer(std::move(entry.row));
+            return true;
+        });
+        if (stopped) return SearchOutcome::Cancelled;
         rows = std::move(ranked.heap);
         std::sort(rows.begin(), rows.end(), betterRow);
     } else {
+        std::vector<Collected*> entries;
         for (std::vector<Collected>& bucket : drives.buckets) {
-            std::erase_if(bucket, [&](Collected& entry) { return !cancelled(generation) && !checked(entry); });
-            if (cancelled(generation)) return SearchOutcome::Cancelled;
+            for (Collected& entry : bucket) entries.push_back(&entry);
+        }
+        checkRows(entries, [](Collected& entry) {
+            entry.pending = false;  // answered: it stays
+            return true;
+        });
+        if (stopped) return SearchOutcome::Cancelled;
+        for (std::vector<Collected>& bucket : drives.buckets) {
+            std::erase_if(bucket, [](const Collected& entry) { return entry.pending; });
         }
         // Drives take turns in the order their first row appears in the index.
         std::erase_if(drives.buckets, [](const std::vector<Collected>& bucket) { return bucket.empty(); });

@@ -45,3 +45,8 @@ void appendAnsiAsWide(std::u16string& out, std::string_view bytes) {
     char16_t* to = out.data() + start;
     for (const char byte : bytes) *to++ = table[static_cast<unsigned char>(byte)];
 }
+
+bool ansiByteTable(std::array<char16_t, 256>& table) {
+    table = windows1252Table();
+    return true;
+}

@@ -26,6 +26,7 @@ bool fill(Transfer transfer, char* buffer, size_t count, size_t& done) {
         if (got == 0) break;
         done += static_cast<size_t>(got);
     }
+    runReaderReadHook(done);
     return true;
 }
 

@@ -22,3 +22,17 @@ void appendAnsiAsWide(std::u16string& out, std::string_view bytes) {
         out.resize(start + static_cast<size_t>(written > 0 ? written : 0));
     }
 }
+
+bool ansiByteTable(std::array<char16_t, 256>& table) {
+    CPINFO info{};
+    if (!GetCPInfo(CP_ACP, &info) || info.MaxCharSize != 1) return false;
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        const char in = static_cast<char>(byte);
+        wchar_t out[2] = {};
+        // Each byte must stand for exactly one unit, or the bytes of a chunk
+        // would not line up with its text.
+        if (MultiByteToWideChar(CP_ACP, 0, &in, 1, out, 2) != 1) return false;
+        table[byte] = static_cast<char16_t>(out[0]);
+    }
+    return true;
+}

@@ -78,6 +78,7 @@ bool FileReader::readAt(uint64_t offset, void* buffer, size_t count, size_t& byt
         if (got == 0) break;
         bytesRead += got;
     }
+    runReaderReadHook(bytesRead);
     return true;
 }
 
@@ -90,6 +91,7 @@ bool FileReader::read(void* buffer, size_t count, size_t& bytesRead) {
         if (got == 0) break;
         bytesRead += got;
     }
+    runReaderReadHook(bytesRead);
     return true;
 }
 

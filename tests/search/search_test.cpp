@@ -17,6 +17,7 @@
 #include "engine/core/text.h"
 #include "engine/index/categories.h"
 #include "engine/index/path_text.h"
+#include "engine/search/disk_checks.h"
 #include "engine/search/ranking.h"
 #include "include/kestrion.h"
 #include "platform/file_reader.h"
@@ -341,6 +342,9 @@ TEST(Search, WritersGoOnWhileASearchWaitsForADisk) {
     tree.writeFile("sized.txt", "a needle");
     FileRecord unsized = fileAt(tree.enginePath("sized.txt"), 0);  // details read from the disk
     InstalledRecords installed({fileAt(tree.enginePath("stall.txt")), fileAt(tree.enginePath("victim.txt")), unsized});
+    // One reader, so that the victim is read only after the stalled file;
+    // a second reader could read it before the delete.
+    setDiskCheckThreadsForTesting(1);
     setReaderOpenHookForTesting(stallOpen);
     Found found;
     SearchArguments arguments;
@@ -362,6 +366,7 @@ TEST(Search, WritersGoOnWhileASearchWaitsForADisk) {
     stall().changed.notify_all();
     searching.join();
     setReaderOpenHookForTesting(nullptr);
+    setDiskCheckThreadsForTesting(0);
     EXPECT_TRUE(finished) << "the delete waited for the search's file read";
     EXPECT_TRUE(deleted.get());
     ASSERT_EQ(found.outcome, SearchOutcome::Rows);
