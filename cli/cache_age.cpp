@@ -3,6 +3,8 @@
 #include <chrono>
 #include <system_error>
 
+#include "base/drive_letter.h"
+
 namespace {
 
 std::string unitsAgo(long long count, const char* unit) {
@@ -14,9 +16,7 @@ std::string unitsAgo(long long count, const char* unit) {
 std::string cacheAgeText(const IndexRequest& request) {
     const std::optional<std::filesystem::path> base = userCacheBaseFolder();
     if (!base) return "of unknown age";
-    char letter = request.drive.empty() ? 'C' : request.drive[0];
-    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
-    if (letter < 'A' || letter > 'Z') letter = 'C';
+    const char letter = static_cast<char>(normalizeDriveLetter(request.drive.c_str()));
     const std::string name = std::string("index-") + (request.allDrives ? std::string("all-drives") : std::string(1, letter)) +
                              (request.includeDirectories ? "-with-dirs" : "-files-only") + ".bin";
     // On Linux each drive mapping keeps its files in a drive-<hash> subfolder

@@ -1,7 +1,6 @@
 #include "cli/commands.h"
 
 #include <atomic>
-#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
@@ -9,6 +8,7 @@
 #include <optional>
 #include <thread>
 
+#include "base/ascii.h"
 #include "cli/cache_age.h"
 #include "cli/console.h"
 #include "cli/host_text.h"
@@ -85,8 +85,7 @@ void printTiming(const SearchTiming& timing) {
 
 // "regex:" or "re:" in any letter case.
 bool hasExpressionTerm(const std::string& query) {
-    std::string lower = query;
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string lower = asciiLower(query);
     return lower.find("regex:") != std::string::npos || lower.find("re:") != std::string::npos;
 }
 

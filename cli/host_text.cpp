@@ -6,21 +6,11 @@
 #include <cstdio>
 #include <ctime>
 
+#include "base/ascii.h"
+#include "base/size_text.h"
 #include "cli/console.h"
 
-std::string formatSize(uint64_t bytes) {
-    if (bytes < 1024) return std::to_string(bytes) + " B";
-    static const char* const units[] = {"KB", "MB", "GB", "TB", "PB", "EB"};
-    double value = static_cast<double>(bytes) / 1024.0;
-    size_t unit = 0;
-    while (value >= 1024.0 && unit + 1 < std::size(units)) {
-        value /= 1024.0;
-        ++unit;
-    }
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f %s", value, units[unit]);
-    return text;
-}
+std::string formatSize(uint64_t bytes) { return formatSize(bytes, sizeUnits); }
 
 std::string formatDate(int64_t unixSeconds) {
     if (unixSeconds == 0) return "-";
@@ -35,10 +25,7 @@ std::optional<uint64_t> parseSize(std::string_view text) {
     double number = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
     if (error != std::errc() || number < 0 || !std::isfinite(number)) return std::nullopt;
-    std::string unit;
-    for (const char* at = end; at != text.data() + text.size(); ++at) {
-        unit.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(*at))));
-    }
+    std::string unit = asciiLower(std::string_view(end, text.data() + text.size()));
     if (unit.ends_with("ib")) unit.resize(unit.size() - 2);
     else if (unit.ends_with("b")) unit.pop_back();
     static const std::string_view letters = "kmgtpe";

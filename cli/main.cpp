@@ -3,6 +3,9 @@
 // list one volume's MFT and delete. It knows the engine only by its exports.
 #include <CLI/CLI.hpp>
 #include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "cli/commands.h"
 #include "cli/console.h"
@@ -41,33 +44,48 @@ void addScope(CLI::App& app, IndexRequest& request) {
     app.add_flag("--all-drives", request.allDrives, "Index and search every NTFS drive")->excludes(drive);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    prepareConsole();
-    CLI::App app{"Kestrion: find files by name, fast. Without a command, search interactively."};
-    app.set_version_flag("--version", "kestrion 0.1.0");
-    app.require_subcommand(0, 1);
-
+// Everything the command line can ask for, filled in as it is parsed. The
+// subcommand pointers say which one was given.
+struct Invocation {
     SearchOptions interactive;
-    addScope(app, interactive.index);
-    app.add_option("--limit", interactive.limit, "Rows per query (default 20)")->check(CLI::Range(1u, 5000u));
-
+    CLI::App* index = nullptr;
     IndexRequest indexRequest;
-    auto* index = app.add_subcommand("index", "Rebuild the index and report its size");
-    addScope(*index, indexRequest);
     bool filesOnly = false;
-    index->add_flag("--files-only", filesOnly, "Leave folders out of the index");
-
-    SearchOptions search;
+    CLI::App* search = nullptr;
+    SearchOptions searchOptions;
     std::vector<std::string> queryWords;
     std::vector<std::string> categories;
-    auto* searchCommand = app.add_subcommand("search", "Search once and print the matches");
+    CLI::App* duplicates = nullptr;
+    DuplicateOptions duplicateOptions;
+    CLI::App* drives = nullptr;
+    bool drivesJson = false;
+    CLI::App* scanMft = nullptr;
+    std::string mftLetter;
+    CLI::App* remove = nullptr;
+    std::vector<std::string> deletePaths;
+    bool recycle = false;
+    bool assumeYes = false;
+};
+
+void addInteractiveOptions(CLI::App& app, Invocation& in) {
+    addScope(app, in.interactive.index);
+    app.add_option("--limit", in.interactive.limit, "Rows per query (default 20)")->check(CLI::Range(1u, 5000u));
+}
+
+void addIndexCommand(CLI::App& app, Invocation& in) {
+    in.index = app.add_subcommand("index", "Rebuild the index and report its size");
+    addScope(*in.index, in.indexRequest);
+    in.index->add_flag("--files-only", in.filesOnly, "Leave folders out of the index");
+}
+
+void addSearchCommand(CLI::App& app, Invocation& in) {
+    SearchOptions& search = in.searchOptions;
+    auto* searchCommand = in.search = app.add_subcommand("search", "Search once and print the matches");
     addScope(*searchCommand, search.index);
     searchCommand->add_option("--limit", search.limit, "Most rows to print (default 20, at most 5000)")
         ->check(CLI::Range(1u, 5000u));
     searchCommand->add_option("--ext", search.extensions, "More extensions, e.g. pdf;docx")->type_name("LIST");
-    searchCommand->add_option("--category", categories,
+    searchCommand->add_option("--category", in.categories,
                               "video, audio, compressed, image, executable, folder or other (repeat or comma-separate)")
         ->delimiter(',')
         ->type_name("NAMES");
@@ -80,10 +98,12 @@ int main(int argc, char** argv) {
     searchCommand->add_flag("--timing", search.timing, "Print the match count and the engine's timing");
     searchCommand->add_flag("--fresh", search.fresh,
                             "Catch up with the disk before answering (else the cached index answers at once)");
-    searchCommand->add_option("query", queryWords, "The query (words are joined by blanks)")->required();
+    searchCommand->add_option("query", in.queryWords, "The query (words are joined by blanks)")->required();
+}
 
-    DuplicateOptions duplicates;
-    auto* duplicatesCommand = app.add_subcommand("duplicates", "Find files with identical contents");
+void addDuplicatesCommand(CLI::App& app, Invocation& in) {
+    DuplicateOptions& duplicates = in.duplicateOptions;
+    auto* duplicatesCommand = in.duplicates = app.add_subcommand("duplicates", "Find files with identical contents");
     addScope(*duplicatesCommand, duplicates.index);
     addSize(*duplicatesCommand, "--min-size", duplicates.minSize, "Smallest file to compare (default 1M)");
     duplicatesCommand->add_option("--max-groups", duplicates.maxGroups, "Most groups to report (default 100)")
@@ -91,29 +111,31 @@ int main(int argc, char** argv) {
     duplicatesCommand->add_option("--max-files", duplicates.maxFiles, "Most files listed per group (default 20)")
         ->check(CLI::Range(2u, 400u));
     duplicatesCommand->add_flag("--json", duplicates.json, "Print the engine's JSON unchanged");
+}
 
-    bool drivesJson = false;
-    auto* drives = app.add_subcommand("drives", "List the drives and whether their MFT can be read");
-    drives->add_flag("--json", drivesJson, "Print the engine's JSON unchanged");
+void addVolumeCommands(CLI::App& app, Invocation& in) {
+    in.drives = app.add_subcommand("drives", "List the drives and whether their MFT can be read");
+    in.drives->add_flag("--json", in.drivesJson, "Print the engine's JSON unchanged");
+    in.scanMft = app.add_subcommand("scan-mft", "List one NTFS volume's entries from its MFT, as JSON");
+    in.scanMft->add_option("letter", in.mftLetter, "Drive letter")->required();
+}
 
-    std::string mftLetter;
-    auto* scanMft = app.add_subcommand("scan-mft", "List one NTFS volume's entries from its MFT, as JSON");
-    scanMft->add_option("letter", mftLetter, "Drive letter")->required();
+void addDeleteCommand(CLI::App& app, Invocation& in) {
+    in.remove = app.add_subcommand("delete", "Delete files or folders (asks first)");
+    in.remove->add_flag("--recycle", in.recycle, "Move to the Recycle Bin (the trash on Linux) instead");
+    in.remove->add_flag("--yes,-y", in.assumeYes, "Do not ask");
+    in.remove->add_option("paths", in.deletePaths, "What to delete")->required();
+}
 
-    std::vector<std::string> deletePaths;
-    bool recycle = false;
-    bool assumeYes = false;
-    auto* remove = app.add_subcommand("delete", "Delete files or folders (asks first)");
-    remove->add_flag("--recycle", recycle, "Move to the Recycle Bin (the trash on Linux) instead");
-    remove->add_flag("--yes,-y", assumeYes, "Do not ask");
-    remove->add_option("paths", deletePaths, "What to delete")->required();
-
+// Parses the UTF-8 arguments into in; the exit code when the program ends
+// here (usage error 2, help or version 0).
+std::optional<int> parseArguments(CLI::App& app, Invocation& in, int argc, char** argv) {
     std::vector<std::string> arguments = utf8Arguments(argc, argv);
     std::vector<char*> pointers;
     for (std::string& argument : arguments) pointers.push_back(argument.data());
     try {
         app.parse(static_cast<int>(pointers.size()), pointers.data());
-        if (!categories.empty() && !categoryMaskOf(categories, search.categoryMask)) {
+        if (!in.categories.empty() && !categoryMaskOf(in.categories, in.searchOptions.categoryMask)) {
             throw CLI::ValidationError("--category", "unknown category; use video, audio, compressed, image, "
                                                      "executable, folder or other");
         }
@@ -121,19 +143,41 @@ int main(int argc, char** argv) {
         const int code = app.exit(error);
         return code == 0 ? 0 : 2;
     }
+    return std::nullopt;
+}
 
-    if (*index) {
-        indexRequest.includeDirectories = !filesOnly;
-        return runIndex(indexRequest);
+int runInvocation(Invocation& in) {
+    if (*in.index) {
+        in.indexRequest.includeDirectories = !in.filesOnly;
+        return runIndex(in.indexRequest);
     }
-    if (*searchCommand) {
+    if (*in.search) {
         std::string query;
-        for (const std::string& word : queryWords) query += (query.empty() ? "" : " ") + word;
-        return runSearch(search, query);
+        for (const std::string& word : in.queryWords) query += (query.empty() ? "" : " ") + word;
+        return runSearch(in.searchOptions, query);
     }
-    if (*duplicatesCommand) return runDuplicates(duplicates);
-    if (*drives) return runDrives(drivesJson);
-    if (*scanMft) return runScanMft(mftLetter);
-    if (*remove) return runDelete(deletePaths, recycle, assumeYes);
-    return runInteractive(interactive);
+    if (*in.duplicates) return runDuplicates(in.duplicateOptions);
+    if (*in.drives) return runDrives(in.drivesJson);
+    if (*in.scanMft) return runScanMft(in.mftLetter);
+    if (*in.remove) return runDelete(in.deletePaths, in.recycle, in.assumeYes);
+    return runInteractive(in.interactive);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    prepareConsole();
+    CLI::App app{"Kestrion: find files by name, fast. Without a command, search interactively."};
+    app.set_version_flag("--version", "kestrion 0.1.0");
+    app.require_subcommand(0, 1);
+
+    Invocation in;
+    addInteractiveOptions(app, in);
+    addIndexCommand(app, in);
+    addSearchCommand(app, in);
+    addDuplicatesCommand(app, in);
+    addVolumeCommands(app, in);
+    addDeleteCommand(app, in);
+    if (const std::optional<int> code = parseArguments(app, in, argc, argv)) return *code;
+    return runInvocation(in);
 }

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <limits>
 
-#include "engine/core/text.h"
+#include "base/utf_text.h"
 #include "platform/native_path.h"
 
 std::u16string readUtf8TextFile(std::u16string_view path) {

@@ -3,6 +3,7 @@
 #include <thread>
 #include <utility>
 
+#include "base/win32_errors.h"
 #include "platform/letter_slots.h"
 #include "platform/native_directory_watch.h"
 
@@ -40,7 +41,7 @@ uint32_t openDirectoryWatch(std::u16string_view root, DirectoryWatch& watch) {
     }
     uint32_t code = 0;
     watch.native = openNativeWatch(root, code, watch.warning, watch.kind);
-    return watch.native != nullptr ? 0 : (code != 0 ? code : 50);
+    return watch.native != nullptr ? 0 : (code != 0 ? code : win32_error::notSupported);
 }
 
 void closeDirectoryWatch(DirectoryWatch& watch) {
@@ -54,6 +55,6 @@ void closeDirectoryWatch(DirectoryWatch& watch) {
 uint32_t readDirectoryChanges(DirectoryWatch& watch, std::vector<DirectoryChange>& changes,
                               std::chrono::milliseconds timeout) {
     if (watch.reader) return watch.reader(changes, timeout);
-    if (watch.native == nullptr) return 6;  // ERROR_INVALID_HANDLE
+    if (watch.native == nullptr) return win32_error::invalidHandle;
     return readNativeWatch(watch.native, changes, timeout, watch.warning);
 }

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "base/ascii.h"
+
 namespace {
 
 std::atomic<ReaderOpenHook>& openHook() {
@@ -30,7 +32,7 @@ void runReaderReadHook(size_t bytes) {
 
 bool isPlainDrivePath(std::u16string_view path) {
     const auto isSeparator = [](char16_t unit) { return unit == u'\\' || unit == u'/'; };
-    const char16_t letter = path.size() >= 3 ? static_cast<char16_t>(path[0] | 0x20) : 0;
+    const char16_t letter = path.size() >= 3 ? asciiLower(path[0]) : 0;
     if (letter < u'a' || letter > u'z' || path[1] != u':' || !isSeparator(path[2])) return false;
     size_t start = 3;
     while (start <= path.size()) {

@@ -7,9 +7,11 @@
 #include <mutex>
 #include <utility>
 
+#include "base/ascii.h"
+
 // 0 to 25 for a to z or A to Z; -1 for anything else.
 inline int letterSlot(char16_t letter) {
-    if (letter >= u'a' && letter <= u'z') letter = static_cast<char16_t>(letter - u'a' + u'A');
+    letter = asciiUpper(letter);
     return letter >= u'A' && letter <= u'Z' ? letter - u'A' : -1;
 }
 

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "base/win32_errors.h"
 #include "platform/letter_slots.h"
 #include "platform/native_volume.h"
 
@@ -54,16 +55,16 @@ uint32_t volumeControl(Volume& volume, VolumeControl control, const void* input,
     returned = 0;
     if (volume.provider) {
         return volume.provider->control ? volume.provider->control(control, input, inputSize, output, outputSize, returned)
-                                        : 50;
+                                        : win32_error::notSupported;
     }
-    if (volume.native == nullptr) return 6;  // ERROR_INVALID_HANDLE
+    if (volume.native == nullptr) return win32_error::invalidHandle;
     return nativeVolumeControl(volume.native, control, input, inputSize, output, outputSize, returned);
 }
 
 uint32_t readVolumeBytes(Volume& volume, uint64_t offset, void* output, uint32_t size, uint32_t& returned) {
     returned = 0;
-    if (volume.provider) return volume.provider->read ? volume.provider->read(offset, output, size, returned) : 50;
-    if (volume.native == nullptr) return 6;  // ERROR_INVALID_HANDLE
+    if (volume.provider) return volume.provider->read ? volume.provider->read(offset, output, size, returned) : win32_error::notSupported;
+    if (volume.native == nullptr) return win32_error::invalidHandle;
     return nativeVolumeRead(volume.native, offset, output, size, returned);
 }
 

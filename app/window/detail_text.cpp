@@ -2,17 +2,12 @@
 
 #include <cstdio>
 
-#include "engine/core/text.h"
+#include "base/size_text.h"
+#include "base/utf_text.h"
 
 std::u16string formatSize(uint64_t bytes) {
-    const double size = static_cast<double>(bytes);
-    char text[64];
-    if (size >= 1099511627776.0) std::snprintf(text, sizeof text, "%.1f TB", size / 1099511627776.0);
-    else if (size >= 1073741824.0) std::snprintf(text, sizeof text, "%.1f GB", size / 1073741824.0);
-    else if (size >= 1048576.0) std::snprintf(text, sizeof text, "%.1f MB", size / 1048576.0);
-    else if (size >= 1024.0) std::snprintf(text, sizeof text, "%.1f KB", size / 1024.0);
-    else std::snprintf(text, sizeof text, "%llu B", static_cast<unsigned long long>(bytes));
-    return utf8ToWide(text);
+    // The details pane stops at terabytes.
+    return utf8ToWide(formatSize(bytes, std::span(sizeUnits).first(4)));
 }
 
 std::u16string formatLocalTime(const LocalTime& t) {

@@ -1,7 +1,9 @@
 #include "app/window/index_status_rules.h"
 
-#include <cwctype>
 #include <string>
+
+#include "base/ascii.h"
+#include "base/white_space.h"
 
 namespace {
 
@@ -23,9 +25,7 @@ std::u16string statusText(const StatusInputs& in) {
 }
 
 bool namesMissingRights(std::u16string_view engineError) {
-    std::u16string lower;
-    lower.reserve(engineError.size());
-    for (char16_t unit : engineError) lower += static_cast<char16_t>(std::towlower(static_cast<wint_t>(unit)));
+    const std::u16string lower = asciiLower(engineError);
     for (std::u16string_view word : {u"administrator", u"access denied", u"unable to open volume"}) {
         if (lower.find(word) != std::u16string::npos) return true;
     }
@@ -34,7 +34,7 @@ bool namesMissingRights(std::u16string_view engineError) {
 
 bool hasNonBlank(std::u16string_view text) {
     for (char16_t unit : text) {
-        if (!std::iswspace(static_cast<wint_t>(unit))) return true;
+        if (!isWhiteSpace(unit)) return true;
     }
     return false;
 }

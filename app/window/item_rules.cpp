@@ -1,12 +1,9 @@
 #include "app/window/item_rules.h"
 
-#include <cwctype>
+#include "base/white_space.h"
 
 RenameCheck checkNewName(std::u16string_view text, std::u16string_view currentName, std::u16string& newName) {
-    size_t begin = 0, end = text.size();
-    while (begin < end && std::iswspace(static_cast<wint_t>(text[begin]))) ++begin;
-    while (end > begin && std::iswspace(static_cast<wint_t>(text[end - 1]))) --end;
-    newName.assign(text.substr(begin, end - begin));
+    newName.assign(trimWhiteSpace(text));
     if (newName.empty()) return RenameCheck::Empty;
     if (newName == currentName) return RenameCheck::Unchanged;
     if (newName.find_first_of(u"<>:\"/\\|?*") != std::u16string::npos) return RenameCheck::InvalidCharacters;

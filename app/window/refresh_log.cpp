@@ -3,7 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "engine/core/text.h"
+#include "base/utf_text.h"
 
 std::u16string formatRefreshLog(std::u16string_view queryText, const RefreshTiming& timing) {
     const ClientTiming& s = timing.search;

@@ -2,34 +2,19 @@
 
 #include <algorithm>
 
-#include "engine/core/case_compare.h"
-#include "engine/index/path_text.h"
+#include "base/ascii.h"
+#include "base/file_categories.h"
+#include "base/path_text.h"
+#include "platform/case_compare.h"
 
+// The window's toggles in the order of the engine's codes: the engine's
+// Other is the window's Document.
+constexpr ViewCategory viewOfEngineCategory[] = {viewVideo,      viewAudio,  viewCompressed, viewImage,
+                                                 viewExecutable, viewFolder, viewDocument};
 
 ViewCategory viewCategoryOf(bool isDirectory, std::u16string_view extension) {
-    if (isDirectory) return viewFolder;
-    static constexpr std::u16string_view video[] = {u".mp4", u".mkv", u".avi", u".mov", u".wmv", u".webm", u".m4v"};
-    static constexpr std::u16string_view audio[] = {u".mp3", u".wav", u".flac", u".ogg", u".aac", u".m4a", u".wma"};
-    static constexpr std::u16string_view compressed[] = {u".zip", u".rar", u".7z", u".tar", u".gz", u".bz2", u".xz"};
-    static constexpr std::u16string_view document[] = {u".txt", u".doc", u".docx", u".pdf", u".rtf",
-                                                       u".md",  u".xls", u".xlsx", u".ppt", u".pptx"};
-    static constexpr std::u16string_view executable[] = {u".exe", u".msi", u".bat", u".cmd", u".com", u".ps1", u".lnk"};
-    static constexpr std::u16string_view image[] = {u".png", u".jpg",  u".jpeg", u".gif", u".bmp",
-                                                    u".webp", u".ico", u".tif",  u".tiff"};
-
-    std::u16string dotted;
-    dotted.reserve(extension.size() + 1);
-    if (!extension.empty() && extension.front() != u'.') dotted.push_back(u'.');
-    for (char16_t unit : extension) dotted.push_back(unit >= u'A' && unit <= u'Z' ? unit + (u'a' - u'A') : unit);
-
-    const auto holds = [&](const auto& list) { return std::find(std::begin(list), std::end(list), dotted) != std::end(list); };
-    if (holds(video)) return viewVideo;
-    if (holds(audio)) return viewAudio;
-    if (holds(compressed)) return viewCompressed;
-    if (holds(document)) return viewDocument;
-    if (holds(executable)) return viewExecutable;
-    if (holds(image)) return viewImage;
-    return viewDocument;
+    if (!extension.empty() && extension.front() == u'.') extension.remove_prefix(1);
+    return viewOfEngineCategory[classifyExtension(isDirectory, asciiLower(extension))];
 }
 
 ResultRow toResultRow(const ParsedRow& parsed) {
@@ -79,8 +64,9 @@ std::vector<ResultRow> projectRows(const std::vector<ResultRow>& rows, std::u16s
 }
 
 uint32_t engineCategoryMask(const CategorySelection& categorySelected) {
-    // Engine codes: 0 Video, 1 Audio, 2 Compressed, 3 Image, 4 Executable, 5 Folder, 6 Other.
-    static constexpr uint32_t engineCode[viewCategoryCount] = {0, 1, 2, 6, 4, 5, 3};
+    static constexpr Category engineCode[viewCategoryCount] = {categoryVideo,      categoryAudio,  categoryCompressed,
+                                                               categoryOther,      categoryExecutable, categoryFolder,
+                                                               categoryImage};
     uint32_t mask = 0;
     for (size_t i = 0; i < viewCategoryCount; ++i) {
         if (categorySelected[i]) mask |= 1u << engineCode[i];

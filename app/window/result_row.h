@@ -11,16 +11,9 @@
 
 #include "app/window/search_json_reader.h"
 
-// The window's category toggles; not the engine's category codes.
-enum ViewCategory : uint8_t {
-    viewVideo = 0,
-    viewAudio = 1,
-    viewCompressed = 2,
-    viewDocument = 3,
-    viewExecutable = 4,
-    viewFolder = 5,
-    viewImage = 6,
-};
+// The window's category toggles in the order they stand, 0 to 6; not the
+// engine's category codes (base/file_categories.h), which order them otherwise.
+enum ViewCategory : uint8_t { viewVideo, viewAudio, viewCompressed, viewDocument, viewExecutable, viewFolder, viewImage };
 constexpr size_t viewCategoryCount = 7;
 using CategorySelection = std::array<bool, viewCategoryCount>;
 

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "engine/core/text.h"
+#include "base/utf_text.h"
 
 namespace {
 

@@ -2,78 +2,128 @@
 
 #include <algorithm>
 
+namespace {
+
+// The footer band along the bottom edge; the list ends a gap above it.
+constexpr int footerHeightDip = 38;
+// The product name keeps this margin from the right edge, with the logo
+// square a small gap left of it, and is never narrower than the minimum so
+// that Re-Index does not jump with the font.
+constexpr int brandRightMarginDip = 16;
+constexpr int brandMinimumWidthDip = 72;
+constexpr int logoSizeDip = 19;
+constexpr int logoGapDip = 3;
+constexpr int reindexWidthDip = 96;
+constexpr int reindexHeightDip = 28;
+constexpr int footerLeftDip = 16;
+constexpr int statusHeightDip = 24;
+constexpr int statusGapDip = 8;
+
+int brandWidthFor(int brandTextWidth, int dpi) { return std::max(dip(brandMinimumWidthDip, dpi), brandTextWidth); }
+
+}  // namespace
+
 WindowLayout layoutWindowRects(int clientWidth, int clientHeight, int dpi, int scrollBarWidth) {
-    const int W = clientWidth;
-    const int H = clientHeight;
-    const int P = dip(16, dpi), G = dip(8, dpi), RW = dip(180, dpi), BH = dip(26, dpi), SB = dip(38, dpi);
-    const int S = dip(6, dpi), CAT = dip(30, dpi), CH = dip(18, dpi), DH = dip(28, dpi), FOOT = dip(38, dpi);
-    const int CW = W - 2 * P;
-    const int SW = CW - RW - G;
+    // Each length is scaled on its own (sums of scaled lengths may differ by a
+    // pixel from a scaled sum), as every other DIP length of the window is.
+    const int margin = dip(16, dpi);  // between the window's edge and the content
+    const int gap = dip(8, dpi);      // between stacked controls
+    const int scopeButtonWidth = dip(180, dpi), scopeButtonHeight = dip(26, dpi);
+    const int searchFrameHeight = dip(38, dpi);
+    const int categoryGap = dip(6, dpi);
+    const int categoryIconBand = dip(30, dpi), categoryLabelHeight = dip(18, dpi);
+    const int detailButtonHeight = dip(28, dpi);
+    const int footerHeight = dip(footerHeightDip, dpi);
+    const int contentWidth = clientWidth - 2 * margin;
+    // The search frame takes the width the scope buttons leave.
+    const int searchWidth = contentWidth - scopeButtonWidth - gap;
     // The search box is centred on the two scope buttons.
-    const int y0 = P + (G + 2 * BH - SB) / 2;
-    const int panelLeft = std::max(0, P - dip(6, dpi));
-    const int panelRight = std::min(W, W + dip(6, dpi) - P);
+    const int y0 = margin + (gap + 2 * scopeButtonHeight - searchFrameHeight) / 2;
+    // Panels reach 6 DIP past the content so that their rounded corners clear it.
+    const int panelLeft = std::max(0, margin - dip(6, dpi));
+    const int panelRight = std::min(clientWidth, clientWidth + dip(6, dpi) - margin);
 
     WindowLayout l;
+    // The right margin keeps typed text clear of the 24 DIP clear button.
     l.searchMarginLeft = dip(6, dpi);
     l.searchMarginRight = dip(24, dpi) + dip(8, dpi);
-    const int boxX = P + dip(10, dpi);
-    const int boxY = y0 + (SB - dip(22, dpi)) / 2;
-    const int boxWidth = std::max(80, SW - dip(24, dpi) - dip(18, dpi) - dip(10, dpi));
+    const int boxX = margin + dip(10, dpi);
+    const int boxY = y0 + (searchFrameHeight - dip(22, dpi)) / 2;
+    const int boxWidth = std::max(80, searchWidth - dip(24, dpi) - dip(18, dpi) - dip(10, dpi));
     l.searchBox = {boxX, boxY, boxX + boxWidth, boxY + dip(22, dpi)};
-    l.searchFrame = {P, y0, P + SW, y0 + SB};
+    l.searchFrame = {margin, y0, margin + searchWidth, y0 + searchFrameHeight};
 
-    const int clearX = P + SW - dip(24, dpi) - dip(7, dpi);
-    const int clearY = y0 + (SB - dip(24, dpi)) / 2;
+    const int clearX = margin + searchWidth - dip(24, dpi) - dip(7, dpi);
+    const int clearY = y0 + (searchFrameHeight - dip(24, dpi)) / 2;
     l.clearButton = {clearX, clearY, clearX + dip(24, dpi), clearY + dip(24, dpi)};
 
-    const int scopeX = P + CW - RW;
-    l.computerButton = {scopeX, P, scopeX + RW, P + BH};
-    l.folderButton = {scopeX, P + BH + G, scopeX + RW, P + BH + G + BH};
+    const int scopeX = margin + contentWidth - scopeButtonWidth;
+    l.computerButton = {scopeX, margin, scopeX + scopeButtonWidth, margin + scopeButtonHeight};
+    l.folderButton = {scopeX, margin + scopeButtonHeight + gap, scopeX + scopeButtonWidth,
+                      margin + scopeButtonHeight + gap + scopeButtonHeight};
 
-    const int labelY = y0 + SB + G - dip(6, dpi);
-    l.scopeLabel = {P, labelY, P + SW, labelY + dip(20, dpi)};
-    l.topPanel = {panelLeft, P - dip(10, dpi), panelRight, labelY + dip(20, dpi) + dip(10, dpi)};
+    const int labelY = y0 + searchFrameHeight + gap - dip(6, dpi);
+    l.scopeLabel = {margin, labelY, margin + searchWidth, labelY + dip(20, dpi)};
+    l.topPanel = {panelLeft, margin - dip(10, dpi), panelRight, labelY + dip(20, dpi) + dip(10, dpi)};
 
-    const int catTop = P + dip(10, dpi) + 3 * G + 2 * BH;
-    const int cellWidth = (CW - 6 * S) / 7;
+    const int catTop = margin + dip(10, dpi) + 3 * gap + 2 * scopeButtonHeight;
+    const int cellWidth = (contentWidth - 6 * categoryGap) / 7;
     for (int i = 0; i < categoryCount; ++i) {
-        const int x = P + i * (cellWidth + S);
-        l.categoryLabels[i] = {x, catTop + CAT, x + cellWidth, catTop + CAT + CH};
+        const int x = margin + i * (cellWidth + categoryGap);
+        l.categoryLabels[i] = {x, catTop + categoryIconBand, x + cellWidth, catTop + categoryIconBand + categoryLabelHeight};
+        // Raised by 9 DIP so that the icon and its highlight sit close above the label.
         const int up = dip(9, dpi);
         l.categoryIcons[i] = {x + dip(8, dpi), catTop + dip(2, dpi) - up, x + cellWidth - dip(8, dpi),
-                              catTop + CAT - dip(2, dpi) - up};
+                              catTop + categoryIconBand - dip(2, dpi) - up};
     }
-    l.categoryPanel = {panelLeft, catTop - dip(10, dpi) - dip(3, dpi), panelRight, catTop + dip(10, dpi) + CAT + CH};
+    l.categoryPanel = {panelLeft, catTop - dip(10, dpi) - dip(3, dpi), panelRight,
+                       catTop + dip(10, dpi) + categoryIconBand + categoryLabelHeight};
 
-    const int detailTop = catTop + CAT + CH + dip(8, dpi) + G;
-    const int segment = CW / 6;
+    const int detailTop = catTop + categoryIconBand + categoryLabelHeight + dip(8, dpi) + gap;
+    const int segment = contentWidth / 6;
     for (int k = 0; k < detailKindCount; ++k) {
-        const int x = P + k * segment;
-        const int width = k == detailKindCount - 1 ? CW - 5 * segment : segment;
-        l.detailButtons[k] = {x, detailTop, x + width, detailTop + DH};
+        const int x = margin + k * segment;
+        // The last button takes what the truncated division left over.
+        const int width = k == detailKindCount - 1 ? contentWidth - 5 * segment : segment;
+        l.detailButtons[k] = {x, detailTop, x + width, detailTop + detailButtonHeight};
     }
-    l.detailPanel = {panelLeft, detailTop - dip(10, dpi), panelRight, detailTop + DH + dip(10, dpi)};
+    l.detailPanel = {panelLeft, detailTop - dip(10, dpi), panelRight, detailTop + detailButtonHeight + dip(10, dpi)};
 
-    l.resultList = {P, l.detailPanel.bottom, P + CW, H - FOOT - G};
-    l.listColumnWidth = std::max(dip(120, dpi), CW - scrollBarWidth - dip(8, dpi));
+    l.resultList = {margin, l.detailPanel.bottom, margin + contentWidth, clientHeight - footerHeight - gap};
+    // The column fills the row but for the scroll bar, so no sideways bar appears.
+    l.listColumnWidth = std::max(dip(120, dpi), contentWidth - scrollBarWidth - dip(8, dpi));
     l.cornerDiameter = 2 * dip(8, dpi);
     return l;
 }
 
 FooterLayout layoutFooterRects(int clientWidth, int clientHeight, int dpi, int brandTextWidth) {
-    const int footerTop = clientHeight - dip(38, dpi);
-    const int brandWidth = std::max(dip(72, dpi), brandTextWidth);
-    int bx = clientWidth - (brandWidth + dip(3, dpi) + dip(19, dpi) + dip(16, dpi) + dip(96, dpi));
-    bx = std::max(bx, dip(16, dpi));
+    const int footerTop = clientHeight - dip(footerHeightDip, dpi);
+    const int brandWidth = brandWidthFor(brandTextWidth, dpi);
+    const int reindexLeft =
+        std::max(dip(footerLeftDip, dpi), clientWidth - (brandWidth + dip(logoGapDip, dpi) + dip(logoSizeDip, dpi) +
+                                                        dip(brandRightMarginDip, dpi) + dip(reindexWidthDip, dpi)));
 
     FooterLayout f;
-    const int statusY = footerTop + dip(1, dpi) + (dip(38, dpi) - dip(24, dpi)) / 2;
-    const int statusWidth = std::max(0, bx - dip(8, dpi) - dip(16, dpi));
-    f.statusLabel = {dip(16, dpi), statusY, dip(16, dpi) + statusWidth, statusY + dip(24, dpi)};
-    const int buttonY = footerTop + (dip(38, dpi) - dip(28, dpi)) / 2;
-    f.reindexButton = {bx, buttonY, bx + dip(96, dpi), buttonY + dip(28, dpi)};
+    f.band = {0, footerTop, clientWidth, clientHeight};
+    const int statusY =
+        footerTop + dip(1, dpi) + (dip(footerHeightDip, dpi) - dip(statusHeightDip, dpi)) / 2;
+    const int statusWidth = std::max(0, reindexLeft - dip(statusGapDip, dpi) - dip(footerLeftDip, dpi));
+    f.statusLabel = {dip(footerLeftDip, dpi), statusY, dip(footerLeftDip, dpi) + statusWidth,
+                     statusY + dip(statusHeightDip, dpi)};
+    const int buttonY = footerTop + (dip(footerHeightDip, dpi) - dip(reindexHeightDip, dpi)) / 2;
+    f.reindexButton = {reindexLeft, buttonY, reindexLeft + dip(reindexWidthDip, dpi),
+                       buttonY + dip(reindexHeightDip, dpi)};
+    // The name is drawn right-aligned and unclipped in this rectangle.
+    f.brand = {clientWidth - brandWidth, clientHeight - dip(34, dpi), clientWidth - dip(brandRightMarginDip, dpi),
+               clientHeight - dip(12, dpi)};
     return f;
+}
+
+Rect brandLogoRect(const Rect& brand, int textWidth, int textHeight, int dpi) {
+    const int size = dip(logoSizeDip, dpi);
+    const int textLeft = brand.right - textWidth;
+    const int top = brand.top + (textHeight - size) / 2;
+    return {textLeft - dip(logoGapDip, dpi) - size, top, textLeft - dip(logoGapDip, dpi), top + size};
 }
 
 Rect categoryHighlightRect(const WindowLayout& layout, int index, int dpi) {

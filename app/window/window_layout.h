@@ -38,8 +38,10 @@ struct WindowLayout {
 WindowLayout layoutWindowRects(int clientWidth, int clientHeight, int dpi, int scrollBarWidth);
 
 struct FooterLayout {
+    Rect band;  // the footer's background along the bottom edge
     Rect statusLabel;
     Rect reindexButton;
+    Rect brand;  // the product name, drawn right-aligned
 };
 
 // Re-Index stands left of the product name wherever the status text ends, so
@@ -47,6 +49,10 @@ struct FooterLayout {
 // before it (a longer text is cut there and shown whole in its tooltip).
 // brandTextWidth: the product name's width.
 FooterLayout layoutFooterRects(int clientWidth, int clientHeight, int dpi, int brandTextWidth);
+
+// The logo's square, vertically centred beside the product name drawn
+// right-aligned in brand (textWidth x textHeight as measured).
+Rect brandLogoRect(const Rect& brand, int textWidth, int textHeight, int dpi);
 
 // The rows need more height than the list has: only then the vertical scroll
 // bar stands (a bar without a thumb beside a few rows is noise).

@@ -10,32 +10,17 @@
 #include <string_view>
 #include <vector>
 
+#include "base/ascii.h"
+#include "base/drive_setting.h"
+
 namespace {
 
-struct Mapping {
-    char letter;
-    std::string folder;  // absolute, no trailing slash except "/"
-};
-
-// KESTRION_DRIVES as the engine reads it: LETTER=FOLDER pairs separated by
-// ';', later pairs win, unset or empty means C=/.
-std::vector<Mapping> driveMappings() {
-    std::vector<Mapping> mappings;
+// The folder mappings of KESTRION_DRIVES as the engine reads them; an NTFS
+// image has no folder to show.
+std::vector<DriveSetting> driveMappings() {
     const char* setting = std::getenv("KESTRION_DRIVES");
-    std::string_view rest = setting ? setting : "";
-    while (!rest.empty()) {
-        const size_t end = rest.find(';');
-        const std::string_view pair = rest.substr(0, end);
-        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-        if (pair.size() < 3 || pair[1] != '=' || pair[2] != '/') continue;
-        const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(pair[0])));
-        if (letter < 'A' || letter > 'Z') continue;
-        std::string folder(pair.substr(2));
-        while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-        std::erase_if(mappings, [&](const Mapping& m) { return m.letter == letter; });
-        mappings.push_back({letter, folder});
-    }
-    if (mappings.empty()) mappings.push_back({'C', "/"});
+    std::vector<DriveSetting> mappings = parseDriveSetting(setting ? setting : "");
+    std::erase_if(mappings, [](const DriveSetting& mapping) { return mapping.ntfsImage; });
     return mappings;
 }
 
@@ -70,8 +55,8 @@ std::tm localTime(std::time_t seconds) {
 
 std::string displayPath(const std::string& enginePath) {
     if (enginePath.size() < 2 || enginePath[1] != ':') return enginePath;
-    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(enginePath[0])));
-    for (const Mapping& mapping : driveMappings()) {
+    const char letter = asciiUpper(enginePath[0]);
+    for (const DriveSetting& mapping : driveMappings()) {
         if (mapping.letter != letter) continue;
         std::string rest = enginePath.substr(2);
         for (char& c : rest) {
@@ -90,9 +75,9 @@ std::string enginePathOf(const std::string& typedPath) {
     if (error) return {};
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     // The longest mapped folder that holds the path names its drive.
-    const std::vector<Mapping> mappings = driveMappings();
-    const Mapping* best = nullptr;
-    for (const Mapping& mapping : mappings) {
+    const std::vector<DriveSetting> mappings = driveMappings();
+    const DriveSetting* best = nullptr;
+    for (const DriveSetting& mapping : mappings) {
         const std::string& folder = mapping.folder;
         const bool holds = folder == "/" || (path.compare(0, folder.size(), folder) == 0 &&
                                              (path.size() == folder.size() || path[folder.size()] == '/'));
@@ -106,5 +91,5 @@ std::string enginePathOf(const std::string& typedPath) {
     for (char& c : rest) {
         if (c == '/') c = '\\';
     }
-    return std::string{best->letter, ':', '\\'} + rest;
+    return std::string{static_cast<char>(best->letter), ':', '\\'} + rest;
 }

@@ -1,9 +1,10 @@
 #include "engine/core/image_drives.h"
 
+#include "base/ascii.h"
+
 char16_t imageDriveOf(std::u16string_view path, std::u16string_view imageLetters) {
     if (imageLetters.empty() || path.size() < 2 || path[1] != u':') return 0;
-    char16_t letter = path[0];
-    if (letter >= u'a' && letter <= u'z') letter = static_cast<char16_t>(letter - u'a' + u'A');
+    const char16_t letter = asciiUpper(path[0]);
     return imageLetters.find(letter) != std::u16string_view::npos ? letter : 0;
 }
 

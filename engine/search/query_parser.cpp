@@ -51,9 +51,9 @@ std::vector<std::u16string> splitWords(std::u16string_view text) {
     std::vector<std::u16string> words;
     size_t i = 0;
     while (i < text.size()) {
-        while (i < text.size() && isQuerySpace(text[i])) ++i;
+        while (i < text.size() && isWhiteSpace(text[i])) ++i;
         const size_t start = i;
-        while (i < text.size() && !isQuerySpace(text[i])) ++i;
+        while (i < text.size() && !isWhiteSpace(text[i])) ++i;
         if (i > start) words.emplace_back(text.substr(start, i - start));
     }
     return words;
@@ -66,7 +66,7 @@ struct TermValue {
 
 TermValue readTermValue(std::u16string_view query, size_t start) {
     size_t i = start;
-    while (i < query.size() && isQuerySpace(query[i])) ++i;
+    while (i < query.size() && isWhiteSpace(query[i])) ++i;
     if (i == query.size()) return {{}, i};
     if (query[i] == u'"') {
         const size_t close = query.find(u'"', i + 1);
@@ -74,7 +74,7 @@ TermValue readTermValue(std::u16string_view query, size_t start) {
         return {query.substr(i + 1, close - i - 1), close + 1};
     }
     size_t end = i;
-    while (end < query.size() && !isQuerySpace(query[end])) ++end;
+    while (end < query.size() && !isWhiteSpace(query[end])) ++end;
     return {query.substr(i, end - i), end};
 }
 
@@ -82,7 +82,7 @@ TermValue readTermValue(std::u16string_view query, size_t start) {
 // term, or nothing when no term starts there.
 std::optional<size_t> readPrefixedTerm(std::u16string_view query, std::u16string_view lowered, size_t i,
                                        SearchQuery& parsed) {
-    if (i > 0 && !isQuerySpace(query[i - 1])) return std::nullopt;
+    if (i > 0 && !isWhiteSpace(query[i - 1])) return std::nullopt;
     const QueryPrefix* prefix = nullptr;
     for (const QueryPrefix& row : queryPrefixes) {
         if (lowered.substr(i, row.text.size()) == row.text) {
@@ -92,7 +92,7 @@ std::optional<size_t> readPrefixedTerm(std::u16string_view query, std::u16string
     }
     if (prefix == nullptr) return std::nullopt;
     const TermValue read = readTermValue(query, i + prefix->text.size());
-    const std::u16string_view value = trimQuerySpace(read.text);
+    const std::u16string_view value = trimWhiteSpace(read.text);
     if (value.empty()) return std::nullopt;
 
     switch (prefix->kind) {
@@ -122,7 +122,7 @@ std::u16string collapseSpace(std::u16string_view text) {
     out.reserve(text.size());
     bool pendingBlank = false;
     for (const char16_t unit : text) {
-        if (isQuerySpace(unit)) {
+        if (isWhiteSpace(unit)) {
             pendingBlank = !out.empty();
             continue;
         }
@@ -167,7 +167,7 @@ void parseExtensionList(std::u16string_view text, ExtensionSet& set) {
     while (start <= text.size()) {
         size_t end = text.find(u';', start);
         if (end == std::u16string_view::npos) end = text.size();
-        std::u16string piece = asciiLower(trimQuerySpace(text.substr(start, end - start)));
+        std::u16string piece = asciiLower(trimWhiteSpace(text.substr(start, end - start)));
         const size_t firstNonDot = piece.find_first_not_of(u'.');
         piece.erase(0, firstNonDot == std::u16string::npos ? piece.size() : firstNonDot);
         if (!piece.empty()) set.insert(std::move(piece));

@@ -33,7 +33,7 @@ uint32_t wordUnitBits8(const char16_t* units) {
     if (_mm_movemask_epi8(ascii) != 0xFFFF) {
         // Beyond ASCII only white space ends a word.
         for (size_t k = 0; k < 8; ++k) {
-            if (units[k] > 0x7F) bits |= static_cast<uint32_t>(!isQuerySpace(units[k])) << k;
+            if (units[k] > 0x7F) bits |= static_cast<uint32_t>(!isWhiteSpace(units[k])) << k;
         }
     }
     return bits;

@@ -26,10 +26,10 @@ constexpr bool isWordSeparator(char16_t unit) {
 inline bool isTokenUnit(char16_t unit) {
     static constexpr auto ascii = [] {
         std::array<bool, 128> table{};
-        for (char16_t c = 0; c < 128; ++c) table[c] = !isWordSeparator(c) && !isQuerySpace(c);
+        for (char16_t c = 0; c < 128; ++c) table[c] = !isWordSeparator(c) && !isWhiteSpace(c);
         return table;
     }();
-    return unit < 128 ? ascii[unit] : !isQuerySpace(unit);
+    return unit < 128 ? ascii[unit] : !isWhiteSpace(unit);
 }
 
 // Bit i set when units[i] belongs to a word; count is at most 64.

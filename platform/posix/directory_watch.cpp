@@ -15,7 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/core/text.h"
+#include "base/utf_text.h"
+#include "base/win32_errors.h"
 #include "platform/folder_listing.h"
 #include "platform/native_directory_watch.h"
 #include "platform/native_path.h"
@@ -268,7 +269,7 @@ NativeWatch* openNativeWatch(std::u16string_view root, uint32_t& code, std::stri
     watch->root = std::u16string(root);
     watch->nativeRoot = toNativePath(root);
     if (watch->nativeRoot.empty()) {
-        code = 3;  // ERROR_PATH_NOT_FOUND
+        code = win32_error::pathNotFound;
         return nullptr;
     }
     if (openFanotify(*watch)) {
@@ -282,7 +283,7 @@ NativeWatch* openNativeWatch(std::u16string_view root, uint32_t& code, std::stri
     }
     addInotifyWatches(*watch, watch->root, warning);
     if (watch->folders.empty() && watch->unwatched.empty()) {
-        code = 3;
+        code = win32_error::pathNotFound;
         return nullptr;
     }
     watch->nextRewalk = Clock::now() + unwatchedRewalk;

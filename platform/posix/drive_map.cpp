@@ -5,38 +5,17 @@
 #include <mutex>
 #include <string_view>
 
-#include "engine/core/drive_letter.h"
-#include "engine/core/text.h"
+#include "base/ascii.h"
+#include "base/drive_letter.h"
+#include "base/utf_text.h"
 #include "platform/drives.h"
 #include "platform/native_path.h"
 
 namespace {
 
-constexpr std::string_view ntfsImagePrefix = "ntfs:";
-
 std::vector<MappedDrive> parsedDriveMap() {
-    std::vector<MappedDrive> drives;
     const char* setting = std::getenv("KESTRION_DRIVES");
-    std::string_view rest = setting ? setting : "";
-    while (!rest.empty()) {
-        const size_t end = rest.find(';');
-        std::string_view pair = rest.substr(0, end);
-        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-        const size_t equals = pair.find('=');
-        if (equals != 1) continue;
-        char letter = pair[0];
-        if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
-        if (letter < 'A' || letter > 'Z') continue;
-        std::string folder(pair.substr(2));
-        const bool ntfsImage = folder.starts_with(ntfsImagePrefix);
-        if (ntfsImage) folder.erase(0, ntfsImagePrefix.size());
-        if (folder.empty() || folder[0] != '/') continue;
-        while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-        std::erase_if(drives, [&](const MappedDrive& drive) { return drive.letter == letter; });
-        drives.push_back({static_cast<char16_t>(letter), folder, ntfsImage});
-    }
-    if (drives.empty()) drives.push_back({u'C', "/"});
-    return drives;
+    return parseDriveSetting(setting ? setting : "");
 }
 
 // The real folder behind a mapped one, so that a letter mapped to a link
@@ -98,8 +77,7 @@ std::string driveIdentity(char16_t letter, bool allDrives) {
 
 NativePath toNativePath(std::u16string_view path) {
     if (path.size() < 2 || path[1] != u':') return {};
-    char16_t letter = path[0];
-    if (letter >= u'a' && letter <= u'z') letter = static_cast<char16_t>(letter - u'a' + u'A');
+    const char16_t letter = asciiUpper(path[0]);
     for (const MappedDrive& drive : driveMap()) {
         if (drive.letter != letter) continue;
         if (drive.ntfsImage) return {};  // its files have no path here

@@ -4,13 +4,10 @@
 #include <string>
 #include <vector>
 
-struct MappedDrive {
-    char16_t letter;
-    std::string folder;  // absolute and resolved, without a trailing slash except for "/"
-    // N=ntfs:/path maps the letter to an NTFS image file or block device
-    // (folder holds its path), read from its MFT and never opened by path.
-    bool ntfsImage = false;
-};
+#include "base/drive_setting.h"
+
+// The folder is resolved (links followed) once it exists.
+using MappedDrive = DriveSetting;
 
 // Read from KESTRION_DRIVES at each call, so tests may change it; letters
 // upper-cased, later pairs for the same letter win, unset or empty means C=/.

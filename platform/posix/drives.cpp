@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/core/text.h"
+#include "base/utf_text.h"
 #include "platform/posix/drive_map.h"
 #include "platform/volume.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "engine/core/text.h"
+#include "base/utf_text.h"
 
 namespace {
 

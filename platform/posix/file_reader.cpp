@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "base/win32_errors.h"
 #include "platform/native_path.h"
 #include "platform/posix/errno_codes.h"
 
@@ -36,7 +37,7 @@ bool FileReader::open(std::u16string_view path, ReadPattern pattern) {
     runReaderOpenHook(path);
     const NativePath native = isPlainDrivePath(path) ? toNativePath(path) : NativePath();
     if (native.empty()) {
-        rememberSystemError(3);
+        rememberSystemError(win32_error::pathNotFound);
         return false;
     }
     // Non-blocking so that a name that has become a FIFO cannot hang the

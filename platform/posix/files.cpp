@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "base/win32_errors.h"
 #include "platform/native_path.h"
 #include "platform/posix/errno_codes.h"
 
@@ -21,7 +22,7 @@ uint64_t ticksFromUnix(int64_t seconds, int64_t nanoseconds) {
 bool readFileAttributes(std::u16string_view path, FileAttributes& attributes) {
     const NativePath native = toNativePath(path);
     if (native.empty()) {
-        rememberSystemError(3);
+        rememberSystemError(win32_error::pathNotFound);
         return false;
     }
     struct statx info {};

@@ -14,7 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/text.h"
+#include "base/utf_text.h"
+#include "base/win32_errors.h"
 #include "platform/native_path.h"
 #include "platform/posix/errno_codes.h"
 
@@ -81,7 +82,7 @@ bool FolderListing::open(std::u16string_view folder) {
     close();
     const NativePath native = toNativePath(folder);
     if (native.empty()) {
-        rememberSystemError(3);
+        rememberSystemError(win32_error::pathNotFound);
         return false;
     }
     // O_NOFOLLOW: a folder swapped for a link after it was listed is not entered.
@@ -94,7 +95,7 @@ bool FolderListing::open(std::u16string_view folder) {
     if (fstat(fd, &info) == 0 && std::find(state_->virtualDevices.begin(), state_->virtualDevices.end(),
                                            info.st_dev) != state_->virtualDevices.end()) {
         ::close(fd);
-        rememberSystemError(5);
+        rememberSystemError(win32_error::accessDenied);
         return false;
     }
     state_->fd = fd;

@@ -6,22 +6,23 @@
 
 #include <cerrno>
 
+#include "base/win32_errors.h"
 #include "platform/native_path.h"
 #include "platform/posix/errno_codes.h"
 
 namespace {
 
 uint32_t win32CodeFromGio(const GError* error) {
-    if (error == nullptr || error->domain != G_IO_ERROR) return 31;  // ERROR_GEN_FAILURE
+    if (error == nullptr || error->domain != G_IO_ERROR) return win32_error::generalFailure;
     switch (error->code) {
-        case G_IO_ERROR_NOT_FOUND: return 2;
-        case G_IO_ERROR_PERMISSION_DENIED: return 5;
-        case G_IO_ERROR_BUSY: return 32;
-        case G_IO_ERROR_NO_SPACE: return 112;
-        case G_IO_ERROR_NOT_SUPPORTED: return 50;  // no trash can for this file system
-        case G_IO_ERROR_FILENAME_TOO_LONG: return 206;
-        case G_IO_ERROR_READ_ONLY: return 19;      // ERROR_WRITE_PROTECT
-        default: return 31;
+        case G_IO_ERROR_NOT_FOUND: return win32_error::fileNotFound;
+        case G_IO_ERROR_PERMISSION_DENIED: return win32_error::accessDenied;
+        case G_IO_ERROR_BUSY: return win32_error::sharingViolation;
+        case G_IO_ERROR_NO_SPACE: return win32_error::diskFull;
+        case G_IO_ERROR_NOT_SUPPORTED: return win32_error::notSupported;  // no trash can for this file system
+        case G_IO_ERROR_FILENAME_TOO_LONG: return win32_error::nameTooLong;
+        case G_IO_ERROR_READ_ONLY: return win32_error::writeProtect;
+        default: return win32_error::generalFailure;
     }
 }
 
@@ -29,7 +30,7 @@ uint32_t win32CodeFromGio(const GError* error) {
 
 RemovalResult moveToRecycleBin(std::u16string_view path) {
     const NativePath native = toNativePath(path);
-    if (native.empty()) return RemovalResult{3, false};
+    if (native.empty()) return RemovalResult{win32_error::pathNotFound, false};
     RemovalResult result;
     // GIO renames the item into the trash: a link goes as itself.
     GFile* file = g_file_new_for_path(native.c_str());
@@ -45,14 +46,14 @@ RemovalResult moveToRecycleBin(std::u16string_view path) {
 
 uint32_t removeFileOrLink(std::u16string_view path, bool) {
     const NativePath native = toNativePath(path);
-    if (native.empty()) return 3;
+    if (native.empty()) return win32_error::pathNotFound;
     // unlink never follows a link and refuses folders.
     return ::unlink(native.c_str()) == 0 ? 0 : win32CodeFromErrno(errno);
 }
 
 uint32_t removeEmptyFolder(std::u16string_view path) {
     const NativePath native = toNativePath(path);
-    if (native.empty()) return 3;
+    if (native.empty()) return win32_error::pathNotFound;
     // rmdir refuses a link (ENOTDIR), so a folder swapped for one is kept.
     return ::rmdir(native.c_str()) == 0 ? 0 : win32CodeFromErrno(errno);
 }

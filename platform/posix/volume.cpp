@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "base/win32_errors.h"
 #include "platform/posix/drive_map.h"
 #include "platform/posix/errno_codes.h"
 
@@ -20,7 +21,7 @@ uint32_t openNativeVolume(char16_t letter, void*& handle) {
         handle = new int(descriptor);
         return 0;
     }
-    return 50;  // ERROR_NOT_SUPPORTED
+    return win32_error::notSupported;
 }
 
 void closeNativeVolume(void* handle) {
@@ -31,7 +32,7 @@ void closeNativeVolume(void* handle) {
 
 RootQuery readNativeRootReference(char16_t, uint64_t&) { return RootQuery::openFailed; }
 
-uint32_t nativeVolumeControl(void*, VolumeControl, const void*, uint32_t, void*, uint32_t, uint32_t&) { return 50; }
+uint32_t nativeVolumeControl(void*, VolumeControl, const void*, uint32_t, void*, uint32_t, uint32_t&) { return win32_error::notSupported; }
 
 uint32_t nativeVolumeRead(void* handle, uint64_t offset, void* output, uint32_t size, uint32_t& returned) {
     const int descriptor = *static_cast<int*>(handle);
@@ -48,7 +49,7 @@ uint32_t nativeVolumeRead(void* handle, uint64_t offset, void* output, uint32_t 
         done += static_cast<uint32_t>(got);
     }
     returned = done;
-    return done == size ? 0 : 38;  // ERROR_HANDLE_EOF
+    return done == size ? 0 : win32_error::handleEof;
 }
 
 bool nativeVolumesAreImages() { return true; }

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "engine/core/text.h"
+#include "base/utf_text.h"
 #include "platform/native_path.h"
 
 struct FolderListing::State {

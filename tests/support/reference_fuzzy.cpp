@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/search/word_tokens.h"
 #include "engine/search/query_text.h"
+#include "engine/search/word_tokens.h"
 
 namespace {
 
@@ -12,9 +12,9 @@ std::vector<std::u16string_view> referenceTokens(std::u16string_view text) {
     std::vector<std::u16string_view> tokens;
     size_t i = 0;
     while (i < text.size()) {
-        while (i < text.size() && (isWordSeparator(text[i]) || isQuerySpace(text[i]))) ++i;
+        while (i < text.size() && (isWordSeparator(text[i]) || isWhiteSpace(text[i]))) ++i;
         const size_t start = i;
-        while (i < text.size() && !isWordSeparator(text[i]) && !isQuerySpace(text[i])) ++i;
+        while (i < text.size() && !isWordSeparator(text[i]) && !isWhiteSpace(text[i])) ++i;
         if (i > start) tokens.push_back(text.substr(start, i - start));
     }
     return tokens;

@@ -17,27 +17,19 @@
 #include "app/main/win32/wide_text.h"
 #include "app/window/win32/search_window.h"
 #include "tests/windows/app_test_support.h"
+#include "tests/windows/popup_fixture.h"
 
 namespace {
 
 using namespace apptest;
 
-class PopupFrame : public ::testing::Test {
+class PopupFrame : public PopupTest {
 protected:
-    void SetUp() override {
-        window_ = sharedSearchWindow();
-        ASSERT_TRUE(window_);
-        w_ = &searchWindow();
-        // The load begun at creation ends first (it may start indexing, which empties the rows).
-        pumpMessages(10000, [&] { return !w_->engineLoading; });
-        KillTimer(window_, TIMER_INDEX_POLL);  // the status line is this test's
-        w_->clicks = PopupClickState{};
-    }
     void TearDown() override {
         hidePopup(*w_);
         w_->engineError.clear();
         updateStatus(*w_, w_->rows.size());
-        SetTimer(window_, TIMER_INDEX_POLL, indexPollMs, nullptr);
+        PopupTest::TearDown();
     }
 
     // Waits on another thread for a dialog of this caption, records whether
@@ -58,8 +50,6 @@ protected:
         });
     }
 
-    HWND window_ = nullptr;
-    SearchWindow* w_ = nullptr;
     std::atomic<bool> visibleWhileUp_{false};
     std::atomic<bool> answered_{false};
 };

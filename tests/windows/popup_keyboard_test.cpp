@@ -15,6 +15,7 @@
 #include "app/main/win32/wide_text.h"
 #include "app/window/win32/search_window.h"
 #include "tests/windows/app_test_support.h"
+#include "tests/windows/popup_fixture.h"
 
 namespace {
 
@@ -60,20 +61,14 @@ std::u16string itemText(HWND list, int index) {
     return fromWide(text);
 }
 
-class PopupKeyboard : public ::testing::Test {
+class PopupKeyboard : public PopupTest {
 protected:
     void SetUp() override {
-        window_ = sharedSearchWindow();
-        ASSERT_TRUE(window_);
-        w_ = &searchWindow();
-        // The load begun at creation ends first (it may start indexing, which empties the rows).
-        pumpMessages(10000, [&] { return !w_->engineLoading; });
-        // No poll meanwhile: an index of C: becoming ready would search "report" for real.
-        KillTimer(window_, TIMER_INDEX_POLL);
+        PopupTest::SetUp();
+        if (HasFatalFailure()) return;
         SetWindowTextW(w_->searchBox, L"report");
         KillTimer(window_, TIMER_SEARCH_PAUSE);
         w_->categorySelected = {};
-        w_->clicks = PopupClickState{};
         show(numberedRows(5));
     }
 
@@ -83,7 +78,7 @@ protected:
         KillTimer(window_, TIMER_SEARCH_PAUSE);
         RefreshTiming timing;
         showRows(*w_, u"", {}, timing);
-        SetTimer(window_, TIMER_INDEX_POLL, indexPollMs, nullptr);
+        PopupTest::TearDown();
     }
 
     // Rows as the answer to "report", the popup shown.
@@ -104,9 +99,6 @@ protected:
             DispatchMessageW(&message);
         }
     }
-
-    HWND window_ = nullptr;
-    SearchWindow* w_ = nullptr;
 };
 
 TEST_F(PopupKeyboard, AfterAButtonClickTypingStillReachesTheSearchBox) {

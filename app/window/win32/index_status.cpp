@@ -11,7 +11,7 @@
 #include "app/main/win32/wide_text.h"
 #include "app/window/index_status_rules.h"
 #include "app/window/win32/search_window.h"
-#include "engine/core/text.h"
+#include "base/utf_text.h"
 #include "include/kestrion.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "app/main/win32/wide_text.h"
 #include "app/window/item_rules.h"
 #include "app/window/win32/search_window.h"
-#include "engine/core/text.h"
+#include "base/utf_text.h"
 #include "include/kestrion.h"
 
 namespace {

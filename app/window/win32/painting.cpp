@@ -79,6 +79,9 @@ void drawFocusCue(SearchWindow& w, const DRAWITEMSTRUCT& item) {
     DeleteObject(pen);
 }
 
+// The first font that exists, in order of preference: a font whose creation
+// failed falls back to the next listed one, so text never drops to the DC's
+// bitmap font.
 HFONT firstFont(std::initializer_list<HFONT> fonts) {
     for (HFONT font : fonts) {
         if (font) return font;
@@ -247,14 +250,17 @@ void paintWindowInto(SearchWindow& w, HDC dc) {
     const int W = client.right, H = client.bottom;
     fillSolid(dc, client, palette::white);
 
-    const RECT footer{0, H - scaled(w, 38), W, H};
-    fillSolid(dc, footer, palette::panel);
-    const RECT footerLine{0, footer.top, W, footer.top + std::max(1, scaled(w, 1))};
-    fillSolid(dc, footerLine, palette::footerLine);
-
     SetTextColor(dc, palette::mutedText);
     SetBkMode(dc, TRANSPARENT);
     HGDIOBJ previousFont = w.brandFont ? SelectObject(dc, w.brandFont) : nullptr;
+    const int dpi = windowDpi(w);
+    RECT measured{0, 0, 0, 0};
+    DrawTextW(dc, L"Kestrion", 8, &measured, DT_CALCRECT | DT_SINGLELINE);
+    const FooterLayout footer = layoutFooterRects(W, H, dpi, static_cast<int>(measured.right - measured.left));
+
+    fillSolid(dc, toRECT(footer.band), palette::panel);
+    const RECT footerLine{0, footer.band.top, W, footer.band.top + std::max(1, scaled(w, 1))};
+    fillSolid(dc, footerLine, palette::footerLine);
 
     const int corner = scaled(w, 6);
     for (const Rect& panel : {w.layout.topPanel, w.layout.categoryPanel, w.layout.detailPanel}) {
@@ -266,7 +272,6 @@ void paintWindowInto(SearchWindow& w, HDC dc) {
         roundRect(dc, frame, palette::white, palette::outline, corner);
     }
 
-    const int dpi = windowDpi(w);
     for (int i = 0; i < categoryCount; ++i) {
         const VectorIcon* normal = categoryIcon(i, false);
         const VectorIcon* active = categoryIcon(i, true);
@@ -279,21 +284,12 @@ void paintWindowInto(SearchWindow& w, HDC dc) {
         else drawVectorIcon(dc, iconArea, normal, std::nullopt, std::nullopt);
     }
 
-    RECT measured{0, 0, 0, 0};
-    DrawTextW(dc, L"Kestrion", 8, &measured, DT_CALCRECT | DT_SINGLELINE);
-    RECT brand{W - std::max(scaled(w, 72), static_cast<int>(measured.right - measured.left)), H - scaled(w, 34),
-               W - scaled(w, 16), H - scaled(w, 12)};
+    RECT brand = toRECT(footer.brand);
     if (const VectorIcon* logo = logoIconIfLoaded()) {
         RECT text = brand;
         DrawTextW(dc, L"Kestrion", 8, &text, DT_CALCRECT | DT_SINGLELINE);
-        const int textWidth = text.right - text.left;
-        const int textHeight = text.bottom - text.top;
-        text.right = brand.right;
-        text.left = text.right - textWidth;
-        const int size = scaled(w, 19);
-        const int top = text.top + (textHeight - size) / 2;
-        const RECT logoArea{text.left - scaled(w, 3) - size, top, text.left - scaled(w, 3), top + size};
-        drawVectorIcon(dc, logoArea, logo, std::nullopt, std::nullopt);
+        const Rect logoArea = brandLogoRect(footer.brand, text.right - text.left, text.bottom - text.top, dpi);
+        drawVectorIcon(dc, toRECT(logoArea), logo, std::nullopt, std::nullopt);
     }
     // Not clipped: with a wider font than the rectangle allows for, the name
     // would otherwise lose its first letters.

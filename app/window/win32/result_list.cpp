@@ -62,19 +62,23 @@ FileDetails fileDetails(const DetailsEntry& entry) {
     return details;
 }
 
+// Runs on its own thread with copies of what it needs: it never touches the
+// window's state, which belongs to the user-interface thread, and hands the
+// batch back by message. The window clears its busy flag when it applies the
+// batch, or when it is destroyed before that.
 void detailsWorker(std::unique_ptr<DetailsRequest> request) {
     auto batch = std::make_unique<DetailsBatch>();
     batch->generation = request->generation;
     for (const DetailsEntry& entry : request->entries) batch->details.push_back(fileDetails(entry));
-    if (request->window && IsWindow(request->window) &&
-        PostMessageW(request->window, WM_FILE_DETAILS, 0, reinterpret_cast<LPARAM>(batch.get()))) {
-        batch.release();
-        return;
+    // A full message queue refuses the post for a moment; the batch waits for
+    // room as long as its window lives.
+    while (request->window && IsWindow(request->window)) {
+        if (PostMessageW(request->window, WM_FILE_DETAILS, 0, reinterpret_cast<LPARAM>(batch.get()))) {
+            batch.release();
+            return;
+        }
+        Sleep(50);
     }
-    // Nobody will apply it: let a later window ask again.
-    SearchWindow& w = searchWindow();
-    w.detailsBusy.store(false);
-    w.detailsPending.store(false);
 }
 
 const std::u16string& secondLine(const ResultRow& row, int kind) {

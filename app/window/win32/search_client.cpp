@@ -10,7 +10,7 @@
 #include "app/window/index_status_rules.h"
 #include "app/window/search_json_reader.h"
 #include "app/window/win32/search_window.h"
-#include "engine/core/text.h"
+#include "base/utf_text.h"
 #include "include/kestrion.h"
 
 namespace {

@@ -72,6 +72,10 @@ void onDestroy(SearchWindow& w, HWND window) {
     destroyPathPopup(w);
     // Workers check the handle before they post.
     w.window = nullptr;
+    // A details worker still running cannot hand its batch to this window:
+    // a later window asks again.
+    w.detailsBusy.store(false);
+    w.detailsPending.store(false);
     removeTrayIcon(w);
     destroyFonts(w);
     freeIconSet(iconSlots());

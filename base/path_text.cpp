@@ -1,6 +1,8 @@
-#include "engine/index/path_text.h"
+#include "base/path_text.h"
 
 #include <bit>
+
+#include "base/ascii.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -32,9 +34,5 @@ std::u16string_view fileNameOf(std::u16string_view path) {
 std::u16string extensionOf(std::u16string_view name) {
     const size_t dot = name.rfind(u'.');
     if (dot == std::u16string_view::npos || dot == 0 || dot + 1 == name.size()) return {};
-    std::u16string extension(name.substr(dot + 1));
-    for (char16_t& unit : extension) {
-        if (unit >= u'A' && unit <= u'Z') unit = static_cast<char16_t>(unit - u'A' + u'a');
-    }
-    return extension;
+    return asciiLower(name.substr(dot + 1));
 }

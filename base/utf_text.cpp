@@ -1,4 +1,4 @@
-#include "engine/core/text.h"
+#include "base/utf_text.h"
 
 #include <cstdint>
 

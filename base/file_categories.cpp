@@ -1,4 +1,4 @@
-#include "engine/index/categories.h"
+#include "base/file_categories.h"
 
 #include <string>
 #include <unordered_set>

@@ -1,4 +1,4 @@
-#include "engine/core/drive_letter.h"
+#include "base/drive_letter.h"
 
 #include <gtest/gtest.h>
 

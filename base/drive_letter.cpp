@@ -1,6 +1,7 @@
-#include "engine/core/drive_letter.h"
+#include "base/drive_letter.h"
 
-#include "engine/core/text.h"
+#include "base/ascii.h"
+#include "base/utf_text.h"
 
 char16_t normalizeDriveLetter(const char* drive) {
     if (drive == nullptr) return u'C';
@@ -10,6 +11,6 @@ char16_t normalizeDriveLetter(const char* drive) {
 }
 
 char16_t normalizeDriveLetter(char16_t letter) {
-    if (letter >= u'a' && letter <= u'z') letter = static_cast<char16_t>(letter - u'a' + u'A');
+    letter = asciiUpper(letter);
     return (letter >= u'A' && letter <= u'Z') ? letter : u'C';
 }

@@ -1,4 +1,4 @@
-#include "engine/core/case_compare.h"
+#include "platform/case_compare.h"
 
 #include "platform/case_mapping.h"
 

@@ -1,0 +1,12 @@
+// Pure text helpers on Windows-form paths.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Text after the last backslash or slash; empty when the path ends with one.
+std::u16string_view fileNameOf(std::u16string_view path);
+
+// Lower-cased (A to Z only) text after the last dot of a name; empty when the
+// name has no dot, or the dot is its first or last character.
+std::u16string extensionOf(std::u16string_view name);
