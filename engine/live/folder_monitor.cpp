@@ -9,6 +9,7 @@
 
 #include "engine/core/engine_state.h"
 #include "engine/core/errors.h"
+#include "engine/index/indexed_drive.h"
 #include "engine/live/folder_reconcile.h"
 #include "engine/live/live_session.h"
 #include "platform/directory_watch.h"
@@ -39,7 +40,8 @@ bool reconcile(LiveSession& session, const std::u16string& root, std::vector<Dir
     {
         std::unique_lock<std::shared_mutex> lock(state.indexLock);
         if (!sessionCurrent(session)) return false;
-        changed = reconcileScans(state.index, root, scans, session.includeDirectories);
+        const uint64_t firstReference = session.allDrives ? tagReference(root[0], 1) : 1;
+        changed = reconcileScans(state.index, root, scans, session.includeDirectories, firstReference);
         if (changed) {
             state.indexedFileCount.store(static_cast<int64_t>(state.index.records.size()));
             state.indexRevision.fetch_add(1);
@@ -72,6 +74,7 @@ void follow(const std::shared_ptr<LiveSession>& session, const std::u16string& r
     std::vector<DirectoryChange> changes;
     while (sessionCurrent(*session)) {
         if (code != 0) {
+            saveIfDue(*session);
             std::this_thread::sleep_for(idleWait);
             if (std::chrono::steady_clock::now() < nextRewalk) continue;
             nextRewalk = std::chrono::steady_clock::now() + unwatchedRewalk;
@@ -79,6 +82,7 @@ void follow(const std::shared_ptr<LiveSession>& session, const std::u16string& r
             continue;
         }
         changes.clear();
+        saveIfDue(*session);
         const size_t warned = watch.warning.size();
         if (const uint32_t failed = readDirectoryChanges(watch, changes, idleWait); failed != 0) {
             if (!sessionCurrent(*session)) return;

@@ -99,7 +99,7 @@ FolderScan scanFolder(const DirectoryChange& change) {
 }
 
 bool reconcileScans(InstalledIndex& installed, std::u16string_view rootPath, const std::vector<FolderScan>& scans,
-                    bool includeDirectories) {
+                    bool includeDirectories, uint64_t firstReference) {
     if (scans.empty()) return false;
     std::vector<ScanLookup> lookups(scans.size());
     std::unordered_map<std::u16string_view, size_t> scopeOf;
@@ -130,7 +130,7 @@ bool reconcileScans(InstalledIndex& installed, std::u16string_view rootPath, con
         return entry.isDirectory && !entry.isReparsePoint;
     };
 
-    uint64_t nextReference = 1;
+    uint64_t nextReference = firstReference;
     std::vector<bool> gone(installed.records.size(), false);
     bool changed = false;
     for (size_t i = 0; i < installed.records.size(); ++i) {

@@ -37,6 +37,8 @@ FolderScan scanFolder(const DirectoryChange& change);
 
 // The caller holds indexLock exclusively. True when any record changed (the
 // caller advances indexRevision then). rootPath is the drive root the scans
-// lie under; includeDirectories as for the walk.
+// lie under; includeDirectories as for the walk. New records are numbered
+// after the drive's highest reference, from firstReference on an empty drive
+// (its tag's first number in an all-drives index).
 bool reconcileScans(InstalledIndex& installed, std::u16string_view rootPath, const std::vector<FolderScan>& scans,
-                    bool includeDirectories);
+                    bool includeDirectories, uint64_t firstReference = 1);

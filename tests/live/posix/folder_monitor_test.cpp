@@ -187,11 +187,7 @@ TEST(WalkedDrive, LiveChangesAreSavedOnUnload) {
     zent_unload_index();
     const std::optional<FileIndex> saved = loadIndexCache(u'W', true, false);
     ASSERT_TRUE(saved);
-    const auto has = [&](const std::u16string& path) {
-        return std::any_of(saved->records.begin(), saved->records.end(),
-                           [&](const FileRecord& record) { return record.path == path; });
-    };
-    EXPECT_TRUE(has(watched.path("docs/later.txt")));
+    EXPECT_TRUE(holdsPath(*saved, watched.path("docs/later.txt")));
     EXPECT_FALSE(saved->liveCapable);
 }
 
