@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "engine/index/categories.h"
+#include "engine/index/indexed_drive.h"
 #include "engine/index/path_text.h"
 #include "platform/files.h"
 #include "platform/folder_listing.h"
@@ -34,6 +35,21 @@ std::u16string childPath(std::u16string_view folder, std::u16string_view name) {
     path += name;
     return path;
 }
+
+// Strictly below folder ("T:\\" or "T:\\a", as normalizedFolder leaves it).
+bool strictlyBelow(std::u16string_view path, std::u16string_view folder) {
+    if (path.size() <= folder.size() || path.compare(0, folder.size(), folder) != 0) return false;
+    return folder.back() == u'\\' || path[folder.size()] == u'\\';
+}
+
+// The entry of folder that path lies in or is: "T:\\a\\b\\c" below "T:\\a" gives "T:\\a\\b".
+std::u16string_view childOnTheWay(std::u16string_view path, std::u16string_view folder) {
+    const size_t start = folder.back() == u'\\' ? folder.size() : folder.size() + 1;
+    const size_t end = path.find(u'\\', start);
+    return end == std::u16string_view::npos ? path : path.substr(0, end);
+}
+
+constexpr size_t fewScopesLimit = 16;
 
 // One scan's entries by path, and which of them the index already has.
 struct ScanLookup {
@@ -98,9 +114,10 @@ FolderScan scanFolder(const DirectoryChange& change) {
     return scan;
 }
 
-bool reconcileScans(InstalledIndex& installed, std::u16string_view rootPath, const std::vector<FolderScan>& scans,
-                    bool includeDirectories, uint64_t firstReference) {
-    if (scans.empty()) return false;
+ReconcilePlan planReconcile(const InstalledIndex& installed, std::u16string_view rootPath,
+                            const std::vector<FolderScan>& scans, bool includeDirectories, uint64_t firstReference) {
+    ReconcilePlan plan;
+    if (scans.empty()) return plan;
     std::vector<ScanLookup> lookups(scans.size());
     std::unordered_map<std::u16string_view, size_t> scopeOf;
     for (size_t i = 0; i < scans.size(); ++i) {
@@ -129,44 +146,62 @@ bool reconcileScans(InstalledIndex& installed, std::u16string_view rootPath, con
         }
         return entry.isDirectory && !entry.isReparsePoint;
     };
-
-    uint64_t nextReference = firstReference;
-    std::vector<bool> gone(installed.records.size(), false);
-    bool changed = false;
-    for (size_t i = 0; i < installed.records.size(); ++i) {
-        const FileRecord& record = installed.records[i];
+    // With few scopes (a burst, or the root after a load) each record is
+    // compared with every scope's folder; with many, its parent folders are
+    // looked up instead, which costs a hash per level of every record.
+    const bool fewScopes = scans.size() <= fewScopesLimit;
+    const auto keep = [&](const FileRecord& record) {
         const std::u16string_view path = record.path;
-        if (path.compare(0, rootPath.size(), rootPath) != 0) continue;
-        nextReference = std::max(nextReference, record.fileReference + 1);
+        if (fewScopes) {
+            for (ScanLookup& lookup : lookups) {
+                const std::u16string_view folder = lookup.scan->folder;
+                if (!strictlyBelow(path, folder)) continue;
+                if (!keepUnder(lookup, record, childOnTheWay(path, folder))) return false;
+            }
+            return true;
+        }
         std::u16string_view child = path;
         for (std::u16string_view up = parentFolder(path); !up.empty(); child = up, up = parentFolder(up)) {
             const auto scope = scopeOf.find(up);
-            if (scope == scopeOf.end()) continue;
-            if (!keepUnder(lookups[scope->second], record, child)) {
-                gone[i] = true;
-                changed = true;
-                break;
-            }
+            if (scope != scopeOf.end() && !keepUnder(lookups[scope->second], record, child)) return false;
         }
-    }
-    if (changed) {
-        size_t position = 0;
-        std::erase_if(installed.records, [&](const FileRecord&) { return gone[position++]; });
+        return true;
+    };
+
+    // New records are numbered after every reference of the drive's tag, so
+    // none names another record.
+    const char16_t tag = taggedLetter(firstReference);
+    plan.nextReference = firstReference;
+    for (const FileRecord& record : installed.records) {
+        if (taggedLetter(record.fileReference) == tag) {
+            plan.nextReference = std::max(plan.nextReference, record.fileReference + 1);
+        }
+        const std::u16string_view path = record.path;
+        if (path.compare(0, rootPath.size(), rootPath) != 0) continue;
+        if (!keep(record)) plan.gone.insert(record.path);
     }
     for (const ScanLookup& lookup : lookups) {
         for (size_t e = 0; e < lookup.present.size(); ++e) {
             if (lookup.present[e]) continue;
             const ScannedEntry& entry = lookup.scan->entries[e];
             if (entry.isDirectory && !includeDirectories) continue;
-            FileRecord& record = installed.records.emplace_back();
-            record.fileReference = nextReference++;
-            record.path = entry.path;
-            record.extension = extensionOf(fileNameOf(entry.path));
-            record.isDirectory = entry.isDirectory;
-            record.category = classifyExtension(entry.isDirectory, record.extension);
-            changed = true;
+            plan.added.push_back(&entry);
         }
     }
-    if (changed) rebuildPositions(installed);
+    return plan;
+}
+
+bool applyReconcile(InstalledIndex& installed, const ReconcilePlan& plan) {
+    bool changed = removeRecordsAtPaths(installed, plan.gone) != 0;
+    uint64_t reference = plan.nextReference;
+    for (const ScannedEntry* entry : plan.added) {
+        upsertRecord(installed, reference++, 0, entry->path, entry->isDirectory, nullptr);
+        changed = true;
+    }
     return changed;
+}
+
+bool reconcileScans(InstalledIndex& installed, std::u16string_view rootPath, const std::vector<FolderScan>& scans,
+                    bool includeDirectories, uint64_t firstReference) {
+    return applyReconcile(installed, planReconcile(installed, rootPath, scans, includeDirectories, firstReference));
 }

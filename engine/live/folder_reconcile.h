@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/index/installed_index.h"
@@ -35,7 +36,24 @@ std::vector<DirectoryChange> mergeChanges(std::vector<DirectoryChange> changes);
 // be listed left out). Disk I/O: never call it under indexLock.
 FolderScan scanFolder(const DirectoryChange& change);
 
-// The caller holds indexLock exclusively. True when any record changed (the
+// What a reconcile changes: the paths of records that are gone and the
+// scanned entries that are new (pointing into the scans, which must outlive
+// it), numbered from nextReference.
+struct ReconcilePlan {
+    std::unordered_set<std::u16string> gone;
+    std::vector<const ScannedEntry*> added;
+    uint64_t nextReference = 1;
+};
+
+// The matching, which reads the index only: under the shared indexLock, so
+// searches go on meanwhile. Then applyReconcile under the exclusive lock
+// (with the index unchanged since, or the plan is stale) swaps in only the
+// differences; true when any record changed.
+ReconcilePlan planReconcile(const InstalledIndex& installed, std::u16string_view rootPath,
+                            const std::vector<FolderScan>& scans, bool includeDirectories, uint64_t firstReference = 1);
+bool applyReconcile(InstalledIndex& installed, const ReconcilePlan& plan);
+
+// Both at once. The caller holds indexLock exclusively. True when any record changed (the
 // caller advances indexRevision then). rootPath is the drive root the scans
 // lie under; includeDirectories as for the walk. New records are numbered
 // after the drive's highest reference, from firstReference on an empty drive

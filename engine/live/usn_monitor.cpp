@@ -33,7 +33,7 @@ bool current(uint64_t generation) { return engineState().liveGeneration.load() =
 // In an all-drives index the batch is resolved from its drive's own root
 // (driveRoot); otherwise from the installed index's.
 bool applyBatch(const std::vector<UsnChange>& batch, uint64_t generation, const VolumeRoot* driveRoot,
-                FollowedDrive* followed, int64_t position) {
+                LiveSession* session, FollowedDrive* followed, int64_t position) {
     EngineState& state = engineState();
     std::vector<FileLookup> lookups;
     {
@@ -49,6 +49,8 @@ bool applyBatch(const std::vector<UsnChange>& batch, uint64_t generation, const 
         applyUsnChanges(state.index, driveRoot ? *driveRoot : installedRoot(state.index), batch,
                         state.includeDirectories.load(), lookups, missed);
         if (followed != nullptr) followed->appliedUsn = position;
+        // Marked with the change, so an unload that sees it also saves it.
+        if (session != nullptr) session->changed = true;
     }
     if (!missed.empty()) {
         readLookups(missed);
@@ -129,7 +131,7 @@ void monitor(char16_t driveLetter, uint64_t journalId, int64_t startUsn, uint64_
                              record.nameText(), record.isDirectory, record.reason});
         });
         if (!batch.empty() && current(generation) &&
-            applyBatch(batch, generation, driveRoot ? &*driveRoot : nullptr, followed, position) && session) {
+            applyBatch(batch, generation, driveRoot ? &*driveRoot : nullptr, session.get(), followed, position) && session) {
             noteLiveChange(*session);
         }
     }
