@@ -14,6 +14,7 @@
 
 #include "engine/cache/index_cache.h"
 #include "engine/core/text.h"
+#include "engine/live/live_session.h"
 #include "engine/indexing/volume_walk.h"
 #include "include/kestrion.h"
 #include "tests/support/cache_folder.h"
@@ -189,6 +190,24 @@ TEST(WalkedDrive, LiveChangesAreSavedOnUnload) {
     ASSERT_TRUE(saved);
     EXPECT_TRUE(holdsPath(*saved, watched.path("docs/later.txt")));
     EXPECT_FALSE(saved->liveCapable);
+}
+
+// While the index stays loaded, a change is saved once the last save is old
+// enough, even when no further change comes to trigger it.
+TEST(WalkedDrive, AWaitingChangeIsSavedWithoutAnUnload) {
+    WatchedTree watched(Source::simulated);
+    startAndWait(false);
+    setLiveSaveInterval(std::chrono::hours(1));
+    watched.write("docs/waiting.txt");
+    ASSERT_TRUE(eventually([&] { return isInstalled(watched.path("docs/waiting.txt")); }));
+    const auto savedHolds = [&] {
+        const std::optional<FileIndex> saved = loadIndexCache(u'W', true, false);
+        return saved && holdsPath(*saved, watched.path("docs/waiting.txt"));
+    };
+    EXPECT_FALSE(savedHolds());
+    setLiveSaveInterval(std::chrono::milliseconds(0));
+    EXPECT_TRUE(eventually(savedHolds));
+    setLiveSaveInterval(std::chrono::minutes(5));
 }
 
 TEST(WalkedDrive, WithoutAWatchTheDriveIsStillReconciledAndSaysSo) {
