@@ -51,11 +51,63 @@ std::u16string_view childOnTheWay(std::u16string_view path, std::u16string_view 
 
 constexpr size_t fewScopesLimit = 16;
 
+constexpr size_t npos = static_cast<size_t>(-1);
+// Larger folders are searched through a map of the whole scan.
+constexpr size_t linearFolderLimit = 64;
+
 // One scan's entries by path, and which of them the index already has.
+//
+// A subtree scan lists the tree in the order a walk does, and the records of
+// a walked drive are in that order too (changes only remove records or add
+// them at the end), so the entry after the last one found is usually the
+// next record's: most records are matched by one comparison, without
+// hashing their paths. Any other record is looked for among the entries of
+// its folder.
 struct ScanLookup {
     const FolderScan* scan = nullptr;
-    std::unordered_map<std::u16string_view, size_t> byPath;
+    std::unordered_map<std::u16string_view, size_t> byPath;  // built when needed
+    std::unordered_map<std::u16string_view, const ListedFolder*> listed;
+    size_t cursor = 0;
     std::vector<bool> present;
+
+    void prepare(const FolderScan& scanned) {
+        scan = &scanned;
+        present.assign(scanned.entries.size(), false);
+        if (!scanned.subtree) {
+            indexPaths();
+            return;
+        }
+        listed.reserve(scanned.listed.size());
+        for (const ListedFolder& folder : scanned.listed) listed.emplace(folder.folder, &folder);
+    }
+
+    void indexPaths() {
+        byPath.reserve(scan->entries.size());
+        for (size_t e = 0; e < scan->entries.size(); ++e) byPath.emplace(scan->entries[e].path, e);
+    }
+
+    // The entry at path, or npos.
+    size_t find(std::u16string_view path) {
+        if (!scan->subtree || !byPath.empty()) {
+            const auto found = byPath.find(path);
+            return found == byPath.end() ? npos : found->second;
+        }
+        const std::vector<ScannedEntry>& entries = scan->entries;
+        if (cursor < entries.size() && entries[cursor].path == path) return cursor++;
+        const auto folder = listed.find(parentFolder(path));
+        if (folder == listed.end()) return npos;
+        if (folder->second->end - folder->second->begin > linearFolderLimit) {
+            indexPaths();
+            return find(path);
+        }
+        for (size_t e = folder->second->begin; e < folder->second->end; ++e) {
+            if (entries[e].path == path) {
+                cursor = e + 1;
+                return e;
+            }
+        }
+        return npos;
+    }
 };
 
 }  // namespace
@@ -101,6 +153,7 @@ FolderScan scanFolder(const DirectoryChange& change) {
         const std::u16string folder = std::move(pending.back());
         pending.pop_back();
         if (!listing.open(folder)) continue;
+        const size_t begin = scan.entries.size();
         while (listing.next(entry)) {
             if (entry.name == u"." || entry.name == u"..") continue;
             ScannedEntry& scanned = scan.entries.emplace_back();
@@ -110,6 +163,7 @@ FolderScan scanFolder(const DirectoryChange& change) {
             if (scan.subtree && entry.isDirectory && !entry.isReparsePoint) pending.push_back(scanned.path);
         }
         listing.close();
+        scan.listed.push_back({folder, begin, scan.entries.size()});
     }
     return scan;
 }
@@ -121,11 +175,7 @@ ReconcilePlan planReconcile(const InstalledIndex& installed, std::u16string_view
     std::vector<ScanLookup> lookups(scans.size());
     std::unordered_map<std::u16string_view, size_t> scopeOf;
     for (size_t i = 0; i < scans.size(); ++i) {
-        ScanLookup& lookup = lookups[i];
-        lookup.scan = &scans[i];
-        lookup.present.assign(scans[i].entries.size(), false);
-        lookup.byPath.reserve(scans[i].entries.size());
-        for (size_t e = 0; e < scans[i].entries.size(); ++e) lookup.byPath.emplace(scans[i].entries[e].path, e);
+        lookups[i].prepare(scans[i]);
         scopeOf.emplace(scans[i].folder, i);
     }
 
@@ -136,12 +186,12 @@ ReconcilePlan planReconcile(const InstalledIndex& installed, std::u16string_view
         if (!lookup.scan->exists) return false;
         const bool direct = child.size() == record.path.size();
         const std::u16string_view key = lookup.scan->subtree ? std::u16string_view(record.path) : child;
-        const auto found = lookup.byPath.find(key);
-        if (found == lookup.byPath.end()) return false;
-        const ScannedEntry& entry = lookup.scan->entries[found->second];
+        const size_t found = lookup.find(key);
+        if (found == npos) return false;
+        const ScannedEntry& entry = lookup.scan->entries[found];
         if (lookup.scan->subtree || direct) {
             if (entry.isDirectory != record.isDirectory) return false;
-            lookup.present[found->second] = true;
+            lookup.present[found] = true;
             return true;
         }
         return entry.isDirectory && !entry.isReparsePoint;

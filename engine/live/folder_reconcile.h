@@ -21,11 +21,19 @@ struct ScannedEntry {
     bool isReparsePoint = false;
 };
 
+// A folder the scan listed, and where its own entries lie in the scan's.
+struct ListedFolder {
+    std::u16string folder;
+    size_t begin = 0;
+    size_t end = 0;
+};
+
 struct FolderScan {
     std::u16string folder;
     bool subtree = false;  // entries hold everything below folder, else its own entries
     bool exists = true;    // false: the folder is gone and so is everything below it
     std::vector<ScannedEntry> entries;
+    std::vector<ListedFolder> listed;  // the folders listed, in the order of entries
 };
 
 // Drops repeats and folders inside a subtree that is scanned anyway.
