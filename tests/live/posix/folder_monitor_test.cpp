@@ -15,6 +15,7 @@
 #include "engine/cache/index_cache.h"
 #include "engine/core/text.h"
 #include "engine/live/live_session.h"
+#include "platform/directory_watch.h"
 #include "engine/indexing/volume_walk.h"
 #include "include/kestrion.h"
 #include "tests/support/cache_folder.h"
@@ -208,6 +209,27 @@ TEST(WalkedDrive, AWaitingChangeIsSavedWithoutAnUnload) {
     setLiveSaveInterval(std::chrono::milliseconds(0));
     EXPECT_TRUE(eventually(savedHolds));
     setLiveSaveInterval(std::chrono::minutes(5));
+}
+
+// At the limit of inotify watches the last error says so, and the folders
+// left out are walked again periodically; watched ones still report at once.
+TEST(WalkedDrive, FoldersPastTheWatchLimitAreWalkedAgain) {
+    WatchedTree watched(Source::inotify);
+    // The root and one top folder: docs/sub is never watched.
+    setFolderWatchLimit(2, std::chrono::milliseconds(200));
+    startAndWait(false);
+    EXPECT_TRUE(eventually([] {
+        return std::string(zent_last_error()).rfind("Live updates watch only part of the drive", 0) == 0;
+    })) << zent_last_error();
+    watched.write("docs/sub/late.txt");
+    watched.write("top.txt");
+    EXPECT_TRUE(eventually([&] {
+        return isInstalled(watched.path("docs/sub/late.txt")) && isInstalled(watched.path("top.txt"));
+    }));
+    watched.remove("docs/sub/b.txt");
+    EXPECT_TRUE(eventually([&] { return !isInstalled(watched.path("docs/sub/b.txt")); }));
+    EXPECT_TRUE(zent_is_index_ready());
+    setFolderWatchLimit(0);
 }
 
 TEST(WalkedDrive, WithoutAWatchTheDriveIsStillReconciledAndSaysSo) {
