@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "engine/indexing/drive_indexing.h"
 #include "engine/indexing/drive_list.h"
 #include "engine/live/folder_monitor.h"
 #include "engine/live/live_session.h"
@@ -47,7 +48,7 @@ std::vector<char16_t> indexedLetters(char16_t fallback) {
 
 bool anyReadFromMft(const std::vector<char16_t>& letters) {
     for (char16_t letter : letters) {
-        if (canOpenVolume(letter)) return true;
+        if (readFromMft(letter)) return true;
     }
     return false;
 }

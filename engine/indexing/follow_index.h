@@ -22,5 +22,6 @@ void followDrives(char16_t letter, bool includeDirectories, bool allDrives, cons
 // The drives an all-drives index covers: the NTFS drives, else the letter alone.
 std::vector<char16_t> indexedLetters(char16_t fallback);
 
-// Some of the drives would be read from the MFT (their volume opens).
+// Some of the drives would be read from the MFT (their volume opens and has
+// a journal), not walked.
 bool anyReadFromMft(const std::vector<char16_t>& letters);

@@ -12,7 +12,7 @@
 #include "engine/core/drive_letter.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/errors.h"
-#include "engine/indexing/drive_list.h"
+#include "engine/indexing/drive_indexing.h"
 #include "engine/indexing/follow_index.h"
 #include "engine/indexing/indexing_job.h"
 #include "include/kestrion.h"
@@ -54,7 +54,7 @@ bool resumeAllDrives(EngineState& state, char16_t letter, bool includeDirectorie
     const std::vector<char16_t> letters = indexedLetters(letter);
     std::vector<IndexedDrive> drives;
     std::optional<FileIndex> composed = loadDriveCaches(letters, includeDirectories, [](const IndexedDrive& drive) {
-        if (canOpenVolume(drive.letter)) return drive.liveCapable && drive.journalId != 0 && drive.nextUsn > 0;
+        if (readFromMft(drive.letter)) return drive.liveCapable && drive.journalId != 0 && drive.nextUsn > 0;
         return drive.rootReference == 0;
     }, drives);
     if (!composed) return false;

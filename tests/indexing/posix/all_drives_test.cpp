@@ -7,7 +7,9 @@
 
 #include "engine/cache/cache_location.h"
 #include "engine/core/text.h"
+#include "engine/indexing/indexing_job.h"
 #include "include/kestrion.h"
+#include "tests/support/eventually.h"
 #include "tests/support/indexing_session.h"
 #include "tests/support/simulated_volume.h"
 #include "tests/support/temp_tree.h"
@@ -58,6 +60,28 @@ TEST(AllDrives, FittingCacheIsSearchableAtOnceAndRebuiltBehindWhenADriveFileIsGo
     EXPECT_TRUE(isInstalled(volume.path(later)));
     EXPECT_EQ(zent_indexed_file_count(), count + 1);
     EXPECT_GT(volume.calls(Operation::enumerate), enumerations);
+}
+
+// An NTFS volume without a journal is walked; a load finds its walked file
+// fitting and catches up by its watcher and a walk, without indexing again.
+TEST(AllDrives, AVolumeWithoutAJournalIsResumedByWalkingNotRebuilt) {
+    IndexingSession session;
+    SimulatedVolume volume(u'S');
+    volume.fail(Operation::queryJournal, 50);
+    const uint64_t first = volume.createFile(volume.home(), "first.txt");
+    startAllDrives("S");
+    ASSERT_TRUE(indexingThreadsEnded());
+    ASSERT_TRUE(eventually([] { return zent_is_index_ready() && !zent_is_indexing(); })) << zent_last_error();
+    EXPECT_TRUE(isInstalled(volume.path(first)));
+    zent_unload_index();
+    const uint64_t offline = volume.createFile(volume.home(), "offline.txt");
+
+    ASSERT_TRUE(zent_load_cached_index("S", false, true));
+    EXPECT_EQ(runningIndexingJobs(), 0);
+    EXPECT_TRUE(zent_is_index_ready());
+    EXPECT_TRUE(eventually([&] { return isInstalled(volume.path(offline)) && !zent_is_indexing(); }))
+        << zent_last_error();
+    EXPECT_EQ(volume.calls(Operation::enumerate), 0);
 }
 
 TEST(AllDrives, FailedDrivesAreSummarisedInLetterOrder) {
