@@ -46,6 +46,14 @@ void appendTaggedDrive(FileIndex& allDrives, FileIndex&& drive, char16_t letter)
     drive.directories.clear();
 }
 
+void tagByPathLetter(FileIndex& allDrives) {
+    for (FileRecord& record : allDrives.records) {
+        if (record.path.empty() || taggedLetter(record.fileReference) != 0) continue;
+        record.fileReference = tagReference(record.path[0], record.fileReference);
+        record.parentReference = tagReference(record.path[0], record.parentReference);
+    }
+}
+
 std::vector<FileIndex> splitDrives(FileIndex&& allDrives, const std::vector<IndexedDrive>& drives) {
     std::vector<FileIndex> split(drives.size());
     int slotOf[27];

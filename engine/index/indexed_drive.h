@@ -36,6 +36,10 @@ IndexedDrive indexedDriveOf(char16_t letter, const FileIndex& index);
 // their references tagged. The drive's root and journal travel separately.
 void appendTaggedDrive(FileIndex& allDrives, FileIndex&& drive, char16_t letter);
 
+// Tags the untagged records of an all-drives file by the letter of their
+// path (a file written before drives were tagged), so no two share one.
+void tagByPathLetter(FileIndex& allDrives);
+
 // The inverse, for the cache: one single-drive index per drive, in the order
 // of drives, with the records (by the letter of their paths) and folders (by
 // their tag) of that drive, untagged. allDrives is emptied.

@@ -86,6 +86,7 @@ bool startIndexing(const char* drive, bool includeDirectories, bool allDrives) {
 
     if (allDrives && resumeAllDrives(state, job.driveLetter, includeDirectories)) return true;
     if (std::optional<FileIndex> cached = loadIndexCache(job.driveLetter, includeDirectories, allDrives)) {
+        if (allDrives) tagByPathLetter(*cached);
         const bool resumeLive = !allDrives && cached->liveCapable;
         const std::vector<IndexedDrive> drives{indexedDriveOf(job.driveLetter, *cached)};
         installCache(state, std::move(*cached));
@@ -123,6 +124,7 @@ bool loadCachedIndex(const char* drive, bool includeDirectories, bool allDrives)
         installEmpty(state);
         return false;
     }
+    if (allDrives) tagByPathLetter(*cached);
     const bool walked = cached->rootReference == 0;
     const bool liveCapable = !allDrives && cached->liveCapable;
     const IndexedDrive single = indexedDriveOf(letter, *cached);

@@ -52,8 +52,8 @@ std::u16string_view childOnTheWay(std::u16string_view path, std::u16string_view 
 constexpr size_t fewScopesLimit = 16;
 
 constexpr size_t npos = static_cast<size_t>(-1);
-// Larger folders are searched through a map of the whole scan.
-constexpr size_t linearFolderLimit = 64;
+// Larger folders are searched through a map of their own entries.
+constexpr size_t linearFolderLimit = 1024;
 
 // One scan's entries by path, and which of them the index already has.
 //
@@ -65,8 +65,9 @@ constexpr size_t linearFolderLimit = 64;
 // its folder.
 struct ScanLookup {
     const FolderScan* scan = nullptr;
-    std::unordered_map<std::u16string_view, size_t> byPath;  // built when needed
+    std::unordered_map<std::u16string_view, size_t> byPath;  // a scan of one folder's own entries
     std::unordered_map<std::u16string_view, const ListedFolder*> listed;
+    std::unordered_map<const ListedFolder*, std::unordered_map<std::u16string_view, size_t>> largeFolders;
     size_t cursor = 0;
     std::vector<bool> present;
 
@@ -74,21 +75,17 @@ struct ScanLookup {
         scan = &scanned;
         present.assign(scanned.entries.size(), false);
         if (!scanned.subtree) {
-            indexPaths();
+            byPath.reserve(scanned.entries.size());
+            for (size_t e = 0; e < scanned.entries.size(); ++e) byPath.emplace(scanned.entries[e].path, e);
             return;
         }
         listed.reserve(scanned.listed.size());
         for (const ListedFolder& folder : scanned.listed) listed.emplace(folder.folder, &folder);
     }
 
-    void indexPaths() {
-        byPath.reserve(scan->entries.size());
-        for (size_t e = 0; e < scan->entries.size(); ++e) byPath.emplace(scan->entries[e].path, e);
-    }
-
     // The entry at path, or npos.
     size_t find(std::u16string_view path) {
-        if (!scan->subtree || !byPath.empty()) {
+        if (!scan->subtree) {
             const auto found = byPath.find(path);
             return found == byPath.end() ? npos : found->second;
         }
@@ -96,11 +93,19 @@ struct ScanLookup {
         if (cursor < entries.size() && entries[cursor].path == path) return cursor++;
         const auto folder = listed.find(parentFolder(path));
         if (folder == listed.end()) return npos;
-        if (folder->second->end - folder->second->begin > linearFolderLimit) {
-            indexPaths();
-            return find(path);
+        const ListedFolder& range = *folder->second;
+        if (range.end - range.begin > linearFolderLimit) {
+            auto [map, added] = largeFolders.try_emplace(&range);
+            if (added) {
+                map->second.reserve(range.end - range.begin);
+                for (size_t e = range.begin; e < range.end; ++e) map->second.emplace(entries[e].path, e);
+            }
+            const auto found = map->second.find(path);
+            if (found == map->second.end()) return npos;
+            cursor = found->second + 1;
+            return found->second;
         }
-        for (size_t e = folder->second->begin; e < folder->second->end; ++e) {
+        for (size_t e = range.begin; e < range.end; ++e) {
             if (entries[e].path == path) {
                 cursor = e + 1;
                 return e;
@@ -228,7 +233,7 @@ ReconcilePlan planReconcile(const InstalledIndex& installed, std::u16string_view
         }
         const std::u16string_view path = record.path;
         if (path.compare(0, rootPath.size(), rootPath) != 0) continue;
-        if (!keep(record)) plan.gone.insert(record.path);
+        if (!keep(record)) plan.gone.push_back(record.fileReference);
     }
     for (const ScanLookup& lookup : lookups) {
         for (size_t e = 0; e < lookup.present.size(); ++e) {
@@ -242,7 +247,10 @@ ReconcilePlan planReconcile(const InstalledIndex& installed, std::u16string_view
 }
 
 bool applyReconcile(InstalledIndex& installed, const ReconcilePlan& plan) {
-    bool changed = removeRecordsAtPaths(installed, plan.gone) != 0;
+    // One by one: each removal moves the last record into the gap, with no
+    // pass over the whole index while searches wait.
+    for (uint64_t reference : plan.gone) removeRecord(installed, reference);
+    bool changed = !plan.gone.empty();
     uint64_t reference = plan.nextReference;
     for (const ScannedEntry* entry : plan.added) {
         upsertRecord(installed, reference++, 0, entry->path, entry->isDirectory, nullptr);

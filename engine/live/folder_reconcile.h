@@ -9,7 +9,6 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "engine/index/installed_index.h"
@@ -44,11 +43,13 @@ std::vector<DirectoryChange> mergeChanges(std::vector<DirectoryChange> changes);
 // be listed left out). Disk I/O: never call it under indexLock.
 FolderScan scanFolder(const DirectoryChange& change);
 
-// What a reconcile changes: the paths of records that are gone and the
-// scanned entries that are new (pointing into the scans, which must outlive
-// it), numbered from nextReference.
+// What a reconcile changes: the references of records that are gone (the
+// references of an index are unique: a walk numbers its records, and an
+// all-drives index tags each drive's) and the scanned entries that are new
+// (pointing into the scans, which must outlive it), numbered from
+// nextReference.
 struct ReconcilePlan {
-    std::unordered_set<std::u16string> gone;
+    std::vector<uint64_t> gone;
     std::vector<const ScannedEntry*> added;
     uint64_t nextReference = 1;
 };
