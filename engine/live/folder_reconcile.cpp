@@ -29,8 +29,11 @@ std::u16string normalizedFolder(std::u16string folder) {
     return folder;
 }
 
+// One allocation per entry: a scan makes one of these for every entry of a tree.
 std::u16string childPath(std::u16string_view folder, std::u16string_view name) {
-    std::u16string path(folder);
+    std::u16string path;
+    path.reserve(folder.size() + 1 + name.size());
+    path += folder;
     if (path.empty() || path.back() != u'\\') path += u'\\';
     path += name;
     return path;
