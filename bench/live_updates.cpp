@@ -6,7 +6,8 @@
 //  reconcileAfterLoad  a tree of KESTRION_BENCH_RECONCILE entries (default
 //                   200,000) of which 1% changed while nothing ran: the walk
 //                   and swap behind a cache load, against a fresh walk and
-//                   `find` over the same tree in the same run.
+//                   `find` over the same tree in the same run; the swap split
+//                   into matching (shared lock) and applying (exclusive).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -53,13 +54,26 @@ long residentKiB() {
 
 void touch(const std::filesystem::path& path) { std::ofstream(path).put('x'); }
 
+// "g<f % 32>/d<f>", built in place: GCC 12 warns about the temporaries of a + chain.
+std::filesystem::path generatedFolder(const TempTree& tree, int f) {
+    std::string relative = "g";
+    relative += std::to_string(f % 32);
+    relative += "/d";
+    relative += std::to_string(f);
+    return tree.nativePath(relative);
+}
+
 // folders x filesPerFolder files, two levels deep.
 void generate(const TempTree& tree, int folders, int filesPerFolder, const char* prefix) {
     for (int f = 0; f < folders; ++f) {
-        const std::filesystem::path folder =
-            tree.nativePath("g" + std::to_string(f % 32) + "/d" + std::to_string(f));
+        const std::filesystem::path folder = generatedFolder(tree, f);
         std::filesystem::create_directories(folder);
-        for (int i = 0; i < filesPerFolder; ++i) touch(folder / (prefix + std::to_string(i) + ".txt"));
+        for (int i = 0; i < filesPerFolder; ++i) {
+            std::string name = prefix;
+            name += std::to_string(i);
+            name += ".txt";
+            touch(folder / name);
+        }
     }
 }
 
@@ -89,8 +103,7 @@ void followCreates(benchmark::State& state) {
         state.counters["idleCpuPercent"] = (cpuSeconds() - cpuBefore) / 3.0 * 100.0;
 
         for (int f = 0; f < folders; f += 10) {
-            const std::filesystem::path folder =
-                tree.nativePath("g" + std::to_string(f % 32) + "/d" + std::to_string(f));
+            const std::filesystem::path folder = generatedFolder(tree, f);
             for (int i = 0; i < 100; ++i) touch(folder / ("new" + std::to_string(i) + ".txt"));
         }
         const auto lastWrite = Clock::now();
@@ -119,8 +132,7 @@ void reconcileAfterLoad(benchmark::State& state) {
     installIndex(installed, std::move(walked));
     // 1% changed while nothing ran: half removed, half new.
     for (int f = 0; f < folders; f += 2) {
-        const std::filesystem::path folder =
-            tree.nativePath("g" + std::to_string(f % 32) + "/d" + std::to_string(f));
+        const std::filesystem::path folder = generatedFolder(tree, f);
         std::filesystem::remove(folder / "f0.txt");
         touch(folder / "added.txt");
     }
@@ -139,16 +151,23 @@ void reconcileAfterLoad(benchmark::State& state) {
         start = Clock::now();
         std::vector<FolderScan> scans{scanFolder({tree.engineRoot(), true})};
         const double scanSeconds = seconds(Clock::now() - start);
+        // Matching reads the index (shared lock: searches go on); only the
+        // swap of the differences holds it exclusively.
         start = Clock::now();
-        reconcileScans(installed, tree.engineRoot(), scans, false);
-        const double swapSeconds = seconds(Clock::now() - start);
+        const ReconcilePlan plan = planReconcile(installed, tree.engineRoot(), scans, false);
+        const double matchSeconds = seconds(Clock::now() - start);
+        start = Clock::now();
+        applyReconcile(installed, plan);
+        const double exclusiveSeconds = seconds(Clock::now() - start);
+        const double swapSeconds = matchSeconds + exclusiveSeconds;
 
         state.SetIterationTime(scanSeconds + swapSeconds);
         state.counters["entries"] = static_cast<double>(fresh.records.size());
         state.counters["freshWalkMs"] = walkSeconds * 1000.0;
         state.counters["findMs"] = findSeconds * 1000.0;
         state.counters["reconcileScanMs"] = scanSeconds * 1000.0;
-        state.counters["swapUnderLockMs"] = swapSeconds * 1000.0;
+        state.counters["matchSharedMs"] = matchSeconds * 1000.0;
+        state.counters["swapExclusiveMs"] = exclusiveSeconds * 1000.0;
         state.counters["reconcileVsWalk"] = (scanSeconds + swapSeconds) / walkSeconds;
         state.counters["reconcileVsFind"] = (scanSeconds + swapSeconds) / findSeconds;
     }

@@ -1,5 +1,6 @@
 #include "platform/directory_watch.h"
 
+#include <atomic>
 #include <thread>
 #include <utility>
 
@@ -14,7 +15,26 @@ LetterSlots<WatchProvider>& watchProviders() {
     return *table;
 }
 
+struct WatchLimit {
+    std::atomic<size_t> folders{0};
+    std::atomic<int64_t> rewalkMs{60 * 1000};
+};
+
+WatchLimit& watchLimit() {
+    static WatchLimit* limit = new WatchLimit();
+    return *limit;
+}
+
 }  // namespace
+
+void setFolderWatchLimit(size_t folders, std::chrono::milliseconds rewalk) {
+    watchLimit().folders = folders;
+    watchLimit().rewalkMs = rewalk.count();
+}
+
+size_t folderWatchLimit() { return watchLimit().folders.load(); }
+
+std::chrono::milliseconds unwatchedRewalkPeriod() { return std::chrono::milliseconds(watchLimit().rewalkMs.load()); }
 
 void installWatchProvider(char16_t letter, std::shared_ptr<WatchProvider> provider) {
     watchProviders().set(letter, std::move(provider));

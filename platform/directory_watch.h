@@ -40,6 +40,11 @@ struct WatchProvider {
 };
 
 void installWatchProvider(char16_t letter, std::shared_ptr<WatchProvider> provider);
+
+// Tests reach the inotify watcher's limit without exhausting the system's:
+// at most folders watches per watch (0: only the system's limit), and the
+// folders left out walked again every rewalk instead of every minute.
+void setFolderWatchLimit(size_t folders, std::chrono::milliseconds rewalk = std::chrono::minutes(1));
 void removeWatchProvider(char16_t letter);
 
 struct NativeWatch;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,3 +16,7 @@ NativeWatch* openNativeWatch(std::u16string_view root, uint32_t& code, std::stri
 void closeNativeWatch(NativeWatch* watch);
 uint32_t readNativeWatch(NativeWatch* watch, std::vector<DirectoryChange>& changes, std::chrono::milliseconds timeout,
                          std::string& warning);
+
+// What setFolderWatchLimit set.
+size_t folderWatchLimit();
+std::chrono::milliseconds unwatchedRewalkPeriod();

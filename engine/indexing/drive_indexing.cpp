@@ -32,3 +32,5 @@ bool indexDrive(char16_t driveLetter, FileIndex& index, bool includeDirectories,
     error.clear();
     return indexVolumeWalk(driveLetter, index, includeDirectories, generation, cancelled, error);
 }
+
+bool readFromMft(char16_t driveLetter) { return canOpenVolume(driveLetter) && !volumeLacksJournal(driveLetter); }

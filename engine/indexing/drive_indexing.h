@@ -15,3 +15,7 @@ bool indexDrive(char16_t driveLetter, FileIndex& index, bool includeDirectories,
 
 // The volume opens but answers journal requests with "not supported".
 bool volumeLacksJournal(char16_t driveLetter);
+
+// Whether indexDrive reads the drive from its MFT (else it walks it), so a
+// cached index can be checked against how the drive would be read now.
+bool readFromMft(char16_t driveLetter);

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "engine/indexing/drive_indexing.h"
 #include "engine/indexing/drive_list.h"
 #include "engine/live/folder_monitor.h"
 #include "engine/live/live_session.h"
@@ -14,15 +15,26 @@ void endLiveSession() {
     session.reset();
 }
 
-void followJournal(char16_t letter, bool includeDirectories, uint64_t journalId, int64_t nextUsn) {
-    std::shared_ptr<LiveSession> session = beginLiveSession(letter, includeDirectories, false);
-    startJournalMonitor(session, letter, journalId, nextUsn);
-}
-
-void followWalkedDrives(char16_t letter, bool includeDirectories, bool allDrives, const std::vector<char16_t>& walked,
-                        bool reconcile) {
+void followDrives(char16_t letter, bool includeDirectories, bool allDrives, const std::vector<IndexedDrive>& drives,
+                  bool reconcile) {
     std::shared_ptr<LiveSession> session = beginLiveSession(letter, includeDirectories, allDrives);
-    for (char16_t drive : walked) startFolderMonitor(session, std::u16string{drive, u':', u'\\'}, reconcile);
+    for (const IndexedDrive& drive : drives) {
+        FollowedDrive& followed = session->drives.emplace_back();
+        followed.letter = drive.letter;
+        followed.rootReference = drive.rootReference;
+        const bool journal = drive.liveCapable && drive.journalId != 0 && drive.nextUsn > 0;
+        followed.journalId = journal ? drive.journalId : 0;
+        followed.appliedUsn = journal ? drive.nextUsn : 0;
+    }
+    // Every drive is in place before a monitor runs: the session's list
+    // does not change while they read it.
+    for (FollowedDrive& followed : session->drives) {
+        if (followed.journalId != 0) {
+            startJournalMonitor(session, followed, followed.appliedUsn.load());
+        } else if (followed.rootReference == 0) {
+            startFolderMonitor(session, std::u16string{followed.letter, u':', u'\\'}, reconcile);
+        }
+    }
 }
 
 std::vector<char16_t> indexedLetters(char16_t fallback) {
@@ -36,7 +48,7 @@ std::vector<char16_t> indexedLetters(char16_t fallback) {
 
 bool anyReadFromMft(const std::vector<char16_t>& letters) {
     for (char16_t letter : letters) {
-        if (canOpenVolume(letter)) return true;
+        if (readFromMft(letter)) return true;
     }
     return false;
 }

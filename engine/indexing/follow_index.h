@@ -7,19 +7,21 @@
 #include <string>
 #include <vector>
 
+#include "engine/index/indexed_drive.h"
+
 // Saves the changes the current session made to the index, then ends it.
 void endLiveSession();
 
-// The journal of one NTFS drive, from the position of its index.
-void followJournal(char16_t letter, bool includeDirectories, uint64_t journalId, int64_t nextUsn);
-
-// A folder watcher per walked drive; with reconcile each drive is walked
-// again behind the installed records (indexing stays true until all are).
-void followWalkedDrives(char16_t letter, bool includeDirectories, bool allDrives, const std::vector<char16_t>& walked,
-                        bool reconcile);
+// Follows the drives of the installed index in one session: a journal
+// monitor per drive with a journal position, a folder watcher per walked
+// drive (with reconcile walked again behind the installed records: indexing
+// stays true until all are). The session saves every drive, followed or not.
+void followDrives(char16_t letter, bool includeDirectories, bool allDrives, const std::vector<IndexedDrive>& drives,
+                  bool reconcile);
 
 // The drives an all-drives index covers: the NTFS drives, else the letter alone.
 std::vector<char16_t> indexedLetters(char16_t fallback);
 
-// Some of the drives would be read from the MFT (their volume opens).
+// Some of the drives would be read from the MFT (their volume opens and has
+// a journal), not walked.
 bool anyReadFromMft(const std::vector<char16_t>& letters);

@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/cache/drive_caches.h"
 #include "engine/cache/index_cache.h"
 #include "engine/core/drive_letter.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/errors.h"
+#include "engine/indexing/drive_indexing.h"
 #include "engine/indexing/follow_index.h"
 #include "engine/indexing/indexing_job.h"
 #include "include/kestrion.h"
@@ -43,6 +45,29 @@ void installCache(EngineState& state, FileIndex&& cached) {
     state.indexReady = true;
 }
 
+// An all-drives index composed from the drives' own cache files, when every
+// drive can resume: a drive read from its MFT from its journal position, a
+// walked drive by its watcher and a walk behind the installed records
+// (indexing stays true until those caught up). False when a drive's file is
+// missing or no longer fits how the drive is read now.
+bool resumeAllDrives(EngineState& state, char16_t letter, bool includeDirectories) {
+    const std::vector<char16_t> letters = indexedLetters(letter);
+    std::vector<IndexedDrive> drives;
+    std::optional<FileIndex> composed = loadDriveCaches(letters, includeDirectories, [](const IndexedDrive& drive) {
+        if (readFromMft(drive.letter)) return drive.liveCapable && drive.journalId != 0 && drive.nextUsn > 0;
+        return drive.rootReference == 0;
+    }, drives);
+    if (!composed) return false;
+    installCache(state, std::move(*composed));
+    clearLastError();
+    state.indexing = false;
+    for (const IndexedDrive& drive : drives) {
+        if (drive.rootReference == 0) state.indexing = true;
+    }
+    followDrives(letter, includeDirectories, true, drives, true);
+    return true;
+}
+
 bool startIndexing(const char* drive, bool includeDirectories, bool allDrives) {
     EngineState& state = engineState();
     std::lock_guard<std::mutex> control(state.controlLock);
@@ -59,15 +84,16 @@ bool startIndexing(const char* drive, bool includeDirectories, bool allDrives) {
     job.allDrives = allDrives;
     storeRequest(state, includeDirectories, allDrives);
 
+    if (allDrives && resumeAllDrives(state, job.driveLetter, includeDirectories)) return true;
     if (std::optional<FileIndex> cached = loadIndexCache(job.driveLetter, includeDirectories, allDrives)) {
+        if (allDrives) tagByPathLetter(*cached);
         const bool resumeLive = !allDrives && cached->liveCapable;
-        const uint64_t journalId = cached->journalId;
-        const int64_t nextUsn = cached->nextUsn;
+        const std::vector<IndexedDrive> drives{indexedDriveOf(job.driveLetter, *cached)};
         installCache(state, std::move(*cached));
         clearLastError();
         if (resumeLive) {
             state.indexing = false;
-            followJournal(job.driveLetter, includeDirectories, journalId, nextUsn);
+            followDrives(job.driveLetter, includeDirectories, false, drives, false);
             return true;
         }
         job.cacheInstalled = true;
@@ -92,24 +118,28 @@ bool loadCachedIndex(const char* drive, bool includeDirectories, bool allDrives)
     storeRequest(state, includeDirectories, allDrives);
     clearLastError();
     const char16_t letter = normalizeDriveLetter(drive);
+    if (allDrives && resumeAllDrives(state, letter, includeDirectories)) return true;
     std::optional<FileIndex> cached = loadIndexCache(letter, includeDirectories, allDrives);
     if (!cached) {
         installEmpty(state);
         return false;
     }
+    if (allDrives) tagByPathLetter(*cached);
     const bool walked = cached->rootReference == 0;
     const bool liveCapable = !allDrives && cached->liveCapable;
-    const uint64_t journalId = cached->journalId;
-    const int64_t nextUsn = cached->nextUsn;
+    const IndexedDrive single = indexedDriveOf(letter, *cached);
     installCache(state, std::move(*cached));
     if (liveCapable) {
-        followJournal(letter, includeDirectories, journalId, nextUsn);
+        followDrives(letter, includeDirectories, false, {single}, false);
         return true;
     }
     const std::vector<char16_t> letters = allDrives ? indexedLetters(letter) : std::vector<char16_t>{letter};
     if (walked && !anyReadFromMft(letters)) {
+        // Walked drives only: a watcher each, and a walk behind the cache.
+        std::vector<IndexedDrive> drives;
+        for (char16_t walkedLetter : letters) drives.push_back(IndexedDrive{walkedLetter});
         state.indexing = true;
-        followWalkedDrives(letter, includeDirectories, allDrives, letters, true);
+        followDrives(letter, includeDirectories, allDrives, drives, true);
         return true;
     }
     startRebuildBehind(letter, includeDirectories, allDrives, generation);

@@ -7,11 +7,13 @@
 #include <utility>
 #include <vector>
 
+#include "engine/cache/drive_caches.h"
 #include "engine/cache/index_cache.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/errors.h"
 #include "engine/indexing/drive_indexing.h"
 #include "engine/indexing/follow_index.h"
+#include "engine/index/indexed_drive.h"
 
 namespace {
 
@@ -24,18 +26,21 @@ std::atomic<int>& runningJobs() {
 
 bool current(const IndexingJob& job) { return engineState().indexGeneration.load() == job.generation; }
 
-// Writes the installed index to the job's cache file, unless a newer start,
-// load or unload has replaced it meanwhile. A failed write is ignored.
-void saveCache(const IndexingJob& job, uint64_t journalId, int64_t nextUsn, bool liveCapable) {
+// Writes the installed index to the job's cache file (an all-drives index to
+// each drive's file and the all-drives one), unless a newer start, load or
+// unload has replaced it meanwhile. A failed write is ignored.
+void saveCache(const IndexingJob& job, const std::vector<IndexedDrive>& drives) {
     EngineState& state = engineState();
     FileIndex snapshot;
+    const IndexedDrive single = job.allDrives || drives.empty() ? IndexedDrive{} : drives.front();
     {
         std::shared_lock<std::shared_mutex> lock(state.indexLock);
         if (!current(job)) return;
-        snapshot = snapshotForCache(state.index, journalId, nextUsn, liveCapable, job.includeDirectories,
-                                    job.allDrives, std::u16string(1, job.driveLetter));
+        snapshot = snapshotForCache(state.index, single.journalId, single.nextUsn, single.liveCapable,
+                                    job.includeDirectories, job.allDrives, std::u16string(1, job.driveLetter));
     }
-    saveIndexCache(snapshot);
+    if (job.allDrives) saveDriveCaches(std::move(snapshot), drives);
+    else saveIndexCache(snapshot);
 }
 
 // Installs under controlLock, so no start, load or unload can slip between
@@ -50,22 +55,18 @@ bool installIfCurrent(const IndexingJob& job, Install install) {
     return true;
 }
 
-// walked: the drives this job indexed by walking, which a watcher follows
-// from now on. They are walked once more behind the installed records, since
-// the first walk cannot see changes made to folders it had already passed.
-void publishSuccess(const IndexingJob& job, int64_t recordCount, uint64_t journalId, int64_t nextUsn,
-                    bool liveCapable, const std::vector<char16_t>& walked) {
+// Every drive of the result is followed from now on: by its journal from
+// the position read before the build, or, walked, by a watcher and one more
+// walk behind the installed records, since the first walk cannot see changes
+// made to folders it had already passed.
+void publishSuccess(const IndexingJob& job, int64_t recordCount, const std::vector<IndexedDrive>& drives) {
     EngineState& state = engineState();
     std::lock_guard<std::mutex> control(state.controlLock);
     if (!current(job)) return;
     state.indexedFileCount = recordCount;
     state.indexReady = true;
     clearLastError();
-    if (liveCapable) {
-        followJournal(job.driveLetter, job.includeDirectories, journalId, nextUsn);
-    } else if (!walked.empty()) {
-        followWalkedDrives(job.driveLetter, job.includeDirectories, job.allDrives, walked, true);
-    }
+    followDrives(job.driveLetter, job.includeDirectories, job.allDrives, drives, true);
     state.indexing = false;
 }
 
@@ -92,23 +93,20 @@ void runSingleDrive(const IndexingJob& job) {
         return;
     }
     const int64_t recordCount = static_cast<int64_t>(built.records.size());
-    const uint64_t journalId = built.journalId;
-    const int64_t nextUsn = built.nextUsn;
-    const bool liveCapable = built.liveCapable;
-    std::vector<char16_t> walked;
-    if (built.rootReference == 0) walked.push_back(job.driveLetter);
+    const std::vector<IndexedDrive> drives{indexedDriveOf(job.driveLetter, built)};
     if (!installIfCurrent(job, [&](InstalledIndex& index) { installIndex(index, std::move(built)); })) return;
-    saveCache(job, journalId, nextUsn, liveCapable);
-    publishSuccess(job, recordCount, journalId, nextUsn, liveCapable, walked);
+    saveCache(job, drives);
+    publishSuccess(job, recordCount, drives);
 }
 
+// Each drive keeps its folders and its journal position, so that its own
+// journal can follow it; its references are tagged, as drives may share them.
 void runAllDrives(const IndexingJob& job) {
     const std::vector<char16_t> letters = indexedLetters(job.driveLetter);
-    std::vector<char16_t> walked;
-    std::vector<FileRecord> accumulated;
-    accumulated.reserve(accumulatedReserve);
+    std::vector<IndexedDrive> drives;
+    FileIndex accumulated;
+    accumulated.records.reserve(accumulatedReserve);
     std::string summary;
-    bool anySuccess = false;
     for (char16_t letter : letters) {
         if (!current(job)) return;
         FileIndex built;
@@ -117,11 +115,9 @@ void runAllDrives(const IndexingJob& job) {
         const bool ok = indexDrive(letter, built, job.includeDirectories, job.generation, cancelled, error);
         if (cancelled || !current(job)) return;
         if (ok) {
-            accumulated.insert(accumulated.end(), std::make_move_iterator(built.records.begin()),
-                               std::make_move_iterator(built.records.end()));
-            engineState().indexedFileCount = static_cast<int64_t>(accumulated.size());
-            anySuccess = true;
-            if (built.rootReference == 0) walked.push_back(letter);
+            drives.push_back(indexedDriveOf(letter, built));
+            appendTaggedDrive(accumulated, std::move(built), letter);
+            engineState().indexedFileCount = static_cast<int64_t>(accumulated.records.size());
         } else if (!error.empty()) {
             if (!summary.empty()) summary += " | ";
             summary += static_cast<char>(letter);
@@ -130,16 +126,16 @@ void runAllDrives(const IndexingJob& job) {
         }
     }
     if (!current(job)) return;
-    if (!anySuccess) {
+    if (drives.empty()) {
         publishFailure(job, summary);
         return;
     }
-    const int64_t recordCount = static_cast<int64_t>(accumulated.size());
-    if (!installIfCurrent(job, [&](InstalledIndex& index) { installRecords(index, std::move(accumulated)); })) {
+    const int64_t recordCount = static_cast<int64_t>(accumulated.records.size());
+    if (!installIfCurrent(job, [&](InstalledIndex& index) { installIndex(index, std::move(accumulated)); })) {
         return;
     }
-    saveCache(job, 0, 0, false);
-    publishSuccess(job, recordCount, 0, 0, false, walked);
+    saveCache(job, drives);
+    publishSuccess(job, recordCount, drives);
 }
 
 void runJobThread(IndexingJob job) {

@@ -13,11 +13,13 @@ namespace {
 // empties the memo before the next resolution.
 struct PathResolver {
     const InstalledIndex& installed;
+    const VolumeRoot& root;
     ReferenceMap<std::u16string> memo;
     ReferenceSet visiting;
     bool stale = true;
 
-    PathResolver(const InstalledIndex& index, size_t batchSize) : installed(index) {
+    PathResolver(const InstalledIndex& index, const VolumeRoot& volumeRoot, size_t batchSize)
+        : installed(index), root(volumeRoot) {
         memo.max_load_factor(1.0f);
         memo.reserve(batchSize * 2 + 8);
     }
@@ -28,13 +30,12 @@ struct PathResolver {
             // Node by node: clear() would wipe every bucket of the reserved
             // table, once per folder change of a large batch.
             for (auto entry = memo.begin(); entry != memo.end();) entry = memo.erase(entry);
-            memo.emplace(installed.rootReference, installed.rootPath);
+            memo.emplace(root.reference, root.path);
             stale = false;
         }
         if (!visiting.empty()) visiting.clear();
         std::u16string path;
-        if (!resolvePath(installed.directories, installed.rootReference, installed.rootPath, reference, memo,
-                         visiting, path)) {
+        if (!resolvePath(installed.directories, root.reference, root.path, reference, memo, visiting, path)) {
             path.clear();
         }
         return path;
@@ -63,10 +64,19 @@ std::u16string childPath(std::u16string folderPath, const std::u16string& name) 
 
 }  // namespace
 
+VolumeRoot installedRoot(const InstalledIndex& installed) {
+    return VolumeRoot{installed.rootReference, installed.rootPath};
+}
+
 std::vector<FileLookup> lookupsForBatch(const InstalledIndex& installed, const std::vector<UsnChange>& batch) {
+    return lookupsForBatch(installed, installedRoot(installed), batch);
+}
+
+std::vector<FileLookup> lookupsForBatch(const InstalledIndex& installed, const VolumeRoot& root,
+                                        const std::vector<UsnChange>& batch) {
     std::vector<FileLookup> lookups;
-    if (installed.rootReference == 0 || installed.rootPath.empty()) return lookups;
-    PathResolver paths(installed, batch.size());
+    if (root.reference == 0 || root.path.empty()) return lookups;
+    PathResolver paths(installed, root, batch.size());
     for (const UsnChange& change : batch) {
         if (!carriesChange(change) || change.isDirectory || (change.reason & usnReasonFileDelete) != 0) continue;
         const std::u16string folder = paths.resolve(change.parentReference);
@@ -106,8 +116,13 @@ void applyUsnChanges(InstalledIndex& installed, const std::vector<UsnChange>& ba
 
 void applyUsnChanges(InstalledIndex& installed, const std::vector<UsnChange>& batch, bool includeDirectories,
                      const std::vector<FileLookup>& read, std::vector<FileLookup>& missed) {
-    if (installed.rootReference == 0 || installed.rootPath.empty() || batch.empty()) return;
-    PathResolver paths(installed, batch.size());
+    applyUsnChanges(installed, installedRoot(installed), batch, includeDirectories, read, missed);
+}
+
+void applyUsnChanges(InstalledIndex& installed, const VolumeRoot& root, const std::vector<UsnChange>& batch,
+                     bool includeDirectories, const std::vector<FileLookup>& read, std::vector<FileLookup>& missed) {
+    if (root.reference == 0 || root.path.empty() || batch.empty()) return;
+    PathResolver paths(installed, root, batch.size());
     // The last lookup of a file is of the name it ends the batch with.
     ReferenceMap<const FileLookup*> lookupOf;
     for (const FileLookup& lookup : read) lookupOf[lookup.fileReference] = &lookup;

@@ -28,6 +28,16 @@ struct FileLookup {
     FileAttributes attributes;
 };
 
+// The root the batch's paths are resolved from: the installed index's own
+// for a single drive; in an all-drives index the drive's tagged root
+// reference and its root path, so a batch reaches only its own drive.
+struct VolumeRoot {
+    uint64_t reference = 0;
+    std::u16string path;
+};
+
+VolumeRoot installedRoot(const InstalledIndex& installed);
+
 // A batch is applied in three steps so that no disk is asked while writers
 // and searches wait:
 //   1. lookupsForBatch (indexLock shared): the path of each file change as
@@ -37,12 +47,16 @@ struct FileLookup {
 //      it) is stored with unknown ones and listed in missed;
 //   3. readLookups on missed (no lock), then fillLookedUp (exclusive).
 std::vector<FileLookup> lookupsForBatch(const InstalledIndex& installed, const std::vector<UsnChange>& batch);
+std::vector<FileLookup> lookupsForBatch(const InstalledIndex& installed, const VolumeRoot& root,
+                                        const std::vector<UsnChange>& batch);
 void readLookups(std::vector<FileLookup>& lookups);
 
 // Sets indexedFileCount and advances indexRevision once, unless the index has
 // no root or the batch is empty.
 void applyUsnChanges(InstalledIndex& installed, const std::vector<UsnChange>& batch, bool includeDirectories,
                      const std::vector<FileLookup>& read, std::vector<FileLookup>& missed);
+void applyUsnChanges(InstalledIndex& installed, const VolumeRoot& root, const std::vector<UsnChange>& batch,
+                     bool includeDirectories, const std::vector<FileLookup>& read, std::vector<FileLookup>& missed);
 
 // Stores found attributes in the records that still have that path and no
 // attributes; advances indexRevision when one changed.

@@ -9,6 +9,7 @@
 
 #include "engine/core/engine_state.h"
 #include "engine/core/errors.h"
+#include "engine/index/indexed_drive.h"
 #include "engine/live/folder_reconcile.h"
 #include "engine/live/live_session.h"
 #include "platform/directory_watch.h"
@@ -26,8 +27,9 @@ constexpr auto idleWait = 250ms;
 // Without a watch the drive is walked again this often.
 constexpr auto unwatchedRewalk = 60s;
 
-// Scans outside any lock, then applies under the exclusive one. False when
-// the session was superseded meanwhile.
+// Scans outside any lock, matches the scans with the records under the
+// shared lock (searches go on), then applies the differences under the
+// exclusive one. False when the session was superseded meanwhile.
 bool reconcile(LiveSession& session, const std::u16string& root, std::vector<DirectoryChange> changes) {
     std::vector<FolderScan> scans;
     for (const DirectoryChange& change : mergeChanges(std::move(changes))) {
@@ -35,14 +37,29 @@ bool reconcile(LiveSession& session, const std::u16string& root, std::vector<Dir
         scans.push_back(scanFolder(change));
     }
     EngineState& state = engineState();
+    const uint64_t firstReference = session.allDrives ? tagReference(root[0], 1) : 1;
+    ReconcilePlan plan;
+    uint64_t planned = 0;
+    {
+        std::shared_lock<std::shared_mutex> lock(state.indexLock);
+        if (!sessionCurrent(session)) return false;
+        planned = state.indexRevision.load();
+        plan = planReconcile(state.index, root, scans, session.includeDirectories, firstReference);
+    }
     bool changed = false;
     {
         std::unique_lock<std::shared_mutex> lock(state.indexLock);
         if (!sessionCurrent(session)) return false;
-        changed = reconcileScans(state.index, root, scans, session.includeDirectories);
+        // Another writer came between the two locks: match again, now holding the index.
+        if (state.indexRevision.load() != planned) {
+            plan = planReconcile(state.index, root, scans, session.includeDirectories, firstReference);
+        }
+        changed = applyReconcile(state.index, plan);
         if (changed) {
             state.indexedFileCount.store(static_cast<int64_t>(state.index.records.size()));
             state.indexRevision.fetch_add(1);
+            // Marked with the change, so an unload that sees it also saves it.
+            session.changed = true;
         }
     }
     if (changed) noteLiveChange(session);
@@ -72,6 +89,7 @@ void follow(const std::shared_ptr<LiveSession>& session, const std::u16string& r
     std::vector<DirectoryChange> changes;
     while (sessionCurrent(*session)) {
         if (code != 0) {
+            saveIfDue(*session);
             std::this_thread::sleep_for(idleWait);
             if (std::chrono::steady_clock::now() < nextRewalk) continue;
             nextRewalk = std::chrono::steady_clock::now() + unwatchedRewalk;
@@ -79,6 +97,7 @@ void follow(const std::shared_ptr<LiveSession>& session, const std::u16string& r
             continue;
         }
         changes.clear();
+        saveIfDue(*session);
         const size_t warned = watch.warning.size();
         if (const uint32_t failed = readDirectoryChanges(watch, changes, idleWait); failed != 0) {
             if (!sessionCurrent(*session)) return;

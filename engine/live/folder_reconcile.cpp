@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "engine/index/categories.h"
+#include "engine/index/indexed_drive.h"
 #include "engine/index/path_text.h"
 #include "platform/files.h"
 #include "platform/folder_listing.h"
@@ -28,18 +29,93 @@ std::u16string normalizedFolder(std::u16string folder) {
     return folder;
 }
 
+// One allocation per entry: a scan makes one of these for every entry of a tree.
 std::u16string childPath(std::u16string_view folder, std::u16string_view name) {
-    std::u16string path(folder);
+    std::u16string path;
+    path.reserve(folder.size() + 1 + name.size());
+    path += folder;
     if (path.empty() || path.back() != u'\\') path += u'\\';
     path += name;
     return path;
 }
 
+// Strictly below folder ("T:\\" or "T:\\a", as normalizedFolder leaves it).
+bool strictlyBelow(std::u16string_view path, std::u16string_view folder) {
+    if (path.size() <= folder.size() || path.compare(0, folder.size(), folder) != 0) return false;
+    return folder.back() == u'\\' || path[folder.size()] == u'\\';
+}
+
+// The entry of folder that path lies in or is: "T:\\a\\b\\c" below "T:\\a" gives "T:\\a\\b".
+std::u16string_view childOnTheWay(std::u16string_view path, std::u16string_view folder) {
+    const size_t start = folder.back() == u'\\' ? folder.size() : folder.size() + 1;
+    const size_t end = path.find(u'\\', start);
+    return end == std::u16string_view::npos ? path : path.substr(0, end);
+}
+
+constexpr size_t fewScopesLimit = 16;
+
+constexpr size_t npos = static_cast<size_t>(-1);
+// Larger folders are searched through a map of their own entries.
+constexpr size_t linearFolderLimit = 1024;
+
 // One scan's entries by path, and which of them the index already has.
+//
+// A subtree scan lists the tree in the order a walk does, and the records of
+// a walked drive are in that order too (changes only remove records or add
+// them at the end), so the entry after the last one found is usually the
+// next record's: most records are matched by one comparison, without
+// hashing their paths. Any other record is looked for among the entries of
+// its folder.
 struct ScanLookup {
     const FolderScan* scan = nullptr;
-    std::unordered_map<std::u16string_view, size_t> byPath;
+    std::unordered_map<std::u16string_view, size_t> byPath;  // a scan of one folder's own entries
+    std::unordered_map<std::u16string_view, const ListedFolder*> listed;
+    std::unordered_map<const ListedFolder*, std::unordered_map<std::u16string_view, size_t>> largeFolders;
+    size_t cursor = 0;
     std::vector<bool> present;
+
+    void prepare(const FolderScan& scanned) {
+        scan = &scanned;
+        present.assign(scanned.entries.size(), false);
+        if (!scanned.subtree) {
+            byPath.reserve(scanned.entries.size());
+            for (size_t e = 0; e < scanned.entries.size(); ++e) byPath.emplace(scanned.entries[e].path, e);
+            return;
+        }
+        listed.reserve(scanned.listed.size());
+        for (const ListedFolder& folder : scanned.listed) listed.emplace(folder.folder, &folder);
+    }
+
+    // The entry at path, or npos.
+    size_t find(std::u16string_view path) {
+        if (!scan->subtree) {
+            const auto found = byPath.find(path);
+            return found == byPath.end() ? npos : found->second;
+        }
+        const std::vector<ScannedEntry>& entries = scan->entries;
+        if (cursor < entries.size() && entries[cursor].path == path) return cursor++;
+        const auto folder = listed.find(parentFolder(path));
+        if (folder == listed.end()) return npos;
+        const ListedFolder& range = *folder->second;
+        if (range.end - range.begin > linearFolderLimit) {
+            auto [map, added] = largeFolders.try_emplace(&range);
+            if (added) {
+                map->second.reserve(range.end - range.begin);
+                for (size_t e = range.begin; e < range.end; ++e) map->second.emplace(entries[e].path, e);
+            }
+            const auto found = map->second.find(path);
+            if (found == map->second.end()) return npos;
+            cursor = found->second + 1;
+            return found->second;
+        }
+        for (size_t e = range.begin; e < range.end; ++e) {
+            if (entries[e].path == path) {
+                cursor = e + 1;
+                return e;
+            }
+        }
+        return npos;
+    }
 };
 
 }  // namespace
@@ -85,6 +161,7 @@ FolderScan scanFolder(const DirectoryChange& change) {
         const std::u16string folder = std::move(pending.back());
         pending.pop_back();
         if (!listing.open(folder)) continue;
+        const size_t begin = scan.entries.size();
         while (listing.next(entry)) {
             if (entry.name == u"." || entry.name == u"..") continue;
             ScannedEntry& scanned = scan.entries.emplace_back();
@@ -94,21 +171,19 @@ FolderScan scanFolder(const DirectoryChange& change) {
             if (scan.subtree && entry.isDirectory && !entry.isReparsePoint) pending.push_back(scanned.path);
         }
         listing.close();
+        scan.listed.push_back({folder, begin, scan.entries.size()});
     }
     return scan;
 }
 
-bool reconcileScans(InstalledIndex& installed, std::u16string_view rootPath, const std::vector<FolderScan>& scans,
-                    bool includeDirectories) {
-    if (scans.empty()) return false;
+ReconcilePlan planReconcile(const InstalledIndex& installed, std::u16string_view rootPath,
+                            const std::vector<FolderScan>& scans, bool includeDirectories, uint64_t firstReference) {
+    ReconcilePlan plan;
+    if (scans.empty()) return plan;
     std::vector<ScanLookup> lookups(scans.size());
     std::unordered_map<std::u16string_view, size_t> scopeOf;
     for (size_t i = 0; i < scans.size(); ++i) {
-        ScanLookup& lookup = lookups[i];
-        lookup.scan = &scans[i];
-        lookup.present.assign(scans[i].entries.size(), false);
-        lookup.byPath.reserve(scans[i].entries.size());
-        for (size_t e = 0; e < scans[i].entries.size(); ++e) lookup.byPath.emplace(scans[i].entries[e].path, e);
+        lookups[i].prepare(scans[i]);
         scopeOf.emplace(scans[i].folder, i);
     }
 
@@ -119,54 +194,75 @@ bool reconcileScans(InstalledIndex& installed, std::u16string_view rootPath, con
         if (!lookup.scan->exists) return false;
         const bool direct = child.size() == record.path.size();
         const std::u16string_view key = lookup.scan->subtree ? std::u16string_view(record.path) : child;
-        const auto found = lookup.byPath.find(key);
-        if (found == lookup.byPath.end()) return false;
-        const ScannedEntry& entry = lookup.scan->entries[found->second];
+        const size_t found = lookup.find(key);
+        if (found == npos) return false;
+        const ScannedEntry& entry = lookup.scan->entries[found];
         if (lookup.scan->subtree || direct) {
             if (entry.isDirectory != record.isDirectory) return false;
-            lookup.present[found->second] = true;
+            lookup.present[found] = true;
             return true;
         }
         return entry.isDirectory && !entry.isReparsePoint;
     };
-
-    uint64_t nextReference = 1;
-    std::vector<bool> gone(installed.records.size(), false);
-    bool changed = false;
-    for (size_t i = 0; i < installed.records.size(); ++i) {
-        const FileRecord& record = installed.records[i];
+    // With few scopes (a burst, or the root after a load) each record is
+    // compared with every scope's folder; with many, its parent folders are
+    // looked up instead, which costs a hash per level of every record.
+    const bool fewScopes = scans.size() <= fewScopesLimit;
+    const auto keep = [&](const FileRecord& record) {
         const std::u16string_view path = record.path;
-        if (path.compare(0, rootPath.size(), rootPath) != 0) continue;
-        nextReference = std::max(nextReference, record.fileReference + 1);
+        if (fewScopes) {
+            for (ScanLookup& lookup : lookups) {
+                const std::u16string_view folder = lookup.scan->folder;
+                if (!strictlyBelow(path, folder)) continue;
+                if (!keepUnder(lookup, record, childOnTheWay(path, folder))) return false;
+            }
+            return true;
+        }
         std::u16string_view child = path;
         for (std::u16string_view up = parentFolder(path); !up.empty(); child = up, up = parentFolder(up)) {
             const auto scope = scopeOf.find(up);
-            if (scope == scopeOf.end()) continue;
-            if (!keepUnder(lookups[scope->second], record, child)) {
-                gone[i] = true;
-                changed = true;
-                break;
-            }
+            if (scope != scopeOf.end() && !keepUnder(lookups[scope->second], record, child)) return false;
         }
-    }
-    if (changed) {
-        size_t position = 0;
-        std::erase_if(installed.records, [&](const FileRecord&) { return gone[position++]; });
+        return true;
+    };
+
+    // New records are numbered after every reference of the drive's tag, so
+    // none names another record.
+    const char16_t tag = taggedLetter(firstReference);
+    plan.nextReference = firstReference;
+    for (const FileRecord& record : installed.records) {
+        if (taggedLetter(record.fileReference) == tag) {
+            plan.nextReference = std::max(plan.nextReference, record.fileReference + 1);
+        }
+        const std::u16string_view path = record.path;
+        if (path.compare(0, rootPath.size(), rootPath) != 0) continue;
+        if (!keep(record)) plan.gone.push_back(record.fileReference);
     }
     for (const ScanLookup& lookup : lookups) {
         for (size_t e = 0; e < lookup.present.size(); ++e) {
             if (lookup.present[e]) continue;
             const ScannedEntry& entry = lookup.scan->entries[e];
             if (entry.isDirectory && !includeDirectories) continue;
-            FileRecord& record = installed.records.emplace_back();
-            record.fileReference = nextReference++;
-            record.path = entry.path;
-            record.extension = extensionOf(fileNameOf(entry.path));
-            record.isDirectory = entry.isDirectory;
-            record.category = classifyExtension(entry.isDirectory, record.extension);
-            changed = true;
+            plan.added.push_back(&entry);
         }
     }
-    if (changed) rebuildPositions(installed);
+    return plan;
+}
+
+bool applyReconcile(InstalledIndex& installed, const ReconcilePlan& plan) {
+    // One by one: each removal moves the last record into the gap, with no
+    // pass over the whole index while searches wait.
+    for (uint64_t reference : plan.gone) removeRecord(installed, reference);
+    bool changed = !plan.gone.empty();
+    uint64_t reference = plan.nextReference;
+    for (const ScannedEntry* entry : plan.added) {
+        upsertRecord(installed, reference++, 0, entry->path, entry->isDirectory, nullptr);
+        changed = true;
+    }
     return changed;
+}
+
+bool reconcileScans(InstalledIndex& installed, std::u16string_view rootPath, const std::vector<FolderScan>& scans,
+                    bool includeDirectories, uint64_t firstReference) {
+    return applyReconcile(installed, planReconcile(installed, rootPath, scans, includeDirectories, firstReference));
 }

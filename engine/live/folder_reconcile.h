@@ -20,11 +20,19 @@ struct ScannedEntry {
     bool isReparsePoint = false;
 };
 
+// A folder the scan listed, and where its own entries lie in the scan's.
+struct ListedFolder {
+    std::u16string folder;
+    size_t begin = 0;
+    size_t end = 0;
+};
+
 struct FolderScan {
     std::u16string folder;
     bool subtree = false;  // entries hold everything below folder, else its own entries
     bool exists = true;    // false: the folder is gone and so is everything below it
     std::vector<ScannedEntry> entries;
+    std::vector<ListedFolder> listed;  // the folders listed, in the order of entries
 };
 
 // Drops repeats and folders inside a subtree that is scanned anyway.
@@ -35,8 +43,29 @@ std::vector<DirectoryChange> mergeChanges(std::vector<DirectoryChange> changes);
 // be listed left out). Disk I/O: never call it under indexLock.
 FolderScan scanFolder(const DirectoryChange& change);
 
-// The caller holds indexLock exclusively. True when any record changed (the
+// What a reconcile changes: the references of records that are gone (the
+// references of an index are unique: a walk numbers its records, and an
+// all-drives index tags each drive's) and the scanned entries that are new
+// (pointing into the scans, which must outlive it), numbered from
+// nextReference.
+struct ReconcilePlan {
+    std::vector<uint64_t> gone;
+    std::vector<const ScannedEntry*> added;
+    uint64_t nextReference = 1;
+};
+
+// The matching, which reads the index only: under the shared indexLock, so
+// searches go on meanwhile. Then applyReconcile under the exclusive lock
+// (with the index unchanged since, or the plan is stale) swaps in only the
+// differences; true when any record changed.
+ReconcilePlan planReconcile(const InstalledIndex& installed, std::u16string_view rootPath,
+                            const std::vector<FolderScan>& scans, bool includeDirectories, uint64_t firstReference = 1);
+bool applyReconcile(InstalledIndex& installed, const ReconcilePlan& plan);
+
+// Both at once. The caller holds indexLock exclusively. True when any record changed (the
 // caller advances indexRevision then). rootPath is the drive root the scans
-// lie under; includeDirectories as for the walk.
+// lie under; includeDirectories as for the walk. New records are numbered
+// after the drive's highest reference, from firstReference on an empty drive
+// (its tag's first number in an all-drives index).
 bool reconcileScans(InstalledIndex& installed, std::u16string_view rootPath, const std::vector<FolderScan>& scans,
-                    bool includeDirectories);
+                    bool includeDirectories, uint64_t firstReference = 1);

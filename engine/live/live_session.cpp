@@ -2,13 +2,19 @@
 
 #include <shared_mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "engine/cache/drive_caches.h"
 #include "engine/cache/index_cache.h"
 #include "engine/core/engine_state.h"
 
 namespace {
 
-constexpr auto saveInterval = std::chrono::minutes(5);
+std::atomic<int64_t>& saveIntervalMs() {
+    static std::atomic<int64_t> interval{5 * 60 * 1000};
+    return interval;
+}
 
 }  // namespace
 
@@ -36,30 +42,45 @@ void saveLiveChanges(LiveSession& session) {
     if (!session.changed.load()) return;
     EngineState& state = engineState();
     FileIndex snapshot;
+    std::vector<IndexedDrive> drives;
     {
         std::shared_lock<std::shared_mutex> lock(state.indexLock);
         // A newer start, load or unload owns the index now.
         if (!sessionCurrent(session)) return;
         session.changed = false;
-        const int64_t position = session.appliedUsn.load();
-        const bool liveCapable = session.journalId != 0 && position > 0;
-        snapshot = snapshotForCache(state.index, session.journalId, position, liveCapable, session.includeDirectories,
-                                    session.allDrives, std::u16string(1, session.driveLetter));
+        for (const FollowedDrive& followed : session.drives) {
+            const int64_t position = followed.appliedUsn.load();
+            const bool liveCapable = followed.journalId != 0 && position > 0;
+            drives.push_back({followed.letter, followed.rootReference, liveCapable ? followed.journalId : 0,
+                              liveCapable ? position : 0, liveCapable});
+        }
+        const IndexedDrive single = drives.empty() || session.allDrives ? IndexedDrive{} : drives.front();
+        snapshot = snapshotForCache(state.index, single.journalId, single.nextUsn, single.liveCapable,
+                                    session.includeDirectories, session.allDrives,
+                                    std::u16string(1, session.driveLetter));
     }
     session.lastSave = std::chrono::steady_clock::now();
     // A failed write keeps the previous file, which the next start catches up from.
-    if (!saveIndexCache(snapshot)) session.changed = true;
+    const bool saved = session.allDrives ? saveDriveCaches(std::move(snapshot), drives) : saveIndexCache(snapshot);
+    if (!saved) session.changed = true;
 }
 
 void noteLiveChange(LiveSession& session) {
     session.changed = true;
+    saveIfDue(session);
+}
+
+void saveIfDue(LiveSession& session) {
+    if (!session.changed.load()) return;
     bool due = false;
     {
         std::lock_guard<std::mutex> saving(session.saveLock);
-        due = std::chrono::steady_clock::now() - session.lastSave >= saveInterval;
+        due = std::chrono::steady_clock::now() - session.lastSave >= std::chrono::milliseconds(saveIntervalMs().load());
     }
     if (due) saveLiveChanges(session);
 }
+
+void setLiveSaveInterval(std::chrono::milliseconds interval) { saveIntervalMs() = interval.count(); }
 
 void finishCatchingUp(LiveSession& session) {
     if (session.catchingUp.fetch_sub(1) != 1) return;

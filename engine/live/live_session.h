@@ -6,16 +6,28 @@
 // session writes the cache back: at most every five minutes while changes
 // arrive, and when the next start, load or unload replaces it.
 //
-// The saved journal position is the one after the last batch applied to the
-// index (appliedUsn, written under the exclusive indexLock with the batch and
-// read under the shared lock with the snapshot), never beyond it.
+// The saved journal position of each drive is the one after the last batch
+// applied to the index (appliedUsn, written under the exclusive indexLock
+// with the batch and read under the shared lock with the snapshot), never
+// beyond it. An all-drives session saves each drive to its own file.
 #pragma once
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
+
+#include "engine/index/indexed_drive.h"
+
+// One drive of the session's index. Set up before the monitors start.
+struct FollowedDrive {
+    char16_t letter = u'C';
+    uint64_t rootReference = 0;  // the volume's own; 0 for a walked drive
+    uint64_t journalId = 0;      // 0 when no journal follows the drive
+    std::atomic<int64_t> appliedUsn{0};
+};
 
 struct LiveSession {
     uint64_t generation = 0;
@@ -23,10 +35,9 @@ struct LiveSession {
     char16_t driveLetter = u'C';
     bool includeDirectories = false;
     bool allDrives = false;
-    // The journal of a single NTFS drive read from its MFT; 0 for walked
-    // drives and all-drives indexes, whose cache holds no journal position.
-    uint64_t journalId = 0;
-    std::atomic<int64_t> appliedUsn{0};
+    // Every drive of the index: one for a single drive, each NTFS drive of
+    // an all-drives index (whose references carry their drive's tag).
+    std::deque<FollowedDrive> drives;
 
     std::atomic<bool> changed{false};
     // Walked drives still reconciling with the disk after a load.
@@ -54,6 +65,13 @@ void saveLiveChanges(LiveSession& session);
 // After a monitor changed the index: a save when the last one is five
 // minutes old.
 void noteLiveChange(LiveSession& session);
+
+// Called by idle monitors: changes that waited five minutes are saved even
+// when no further change comes to trigger it.
+void saveIfDue(LiveSession& session);
+
+// Five minutes unless a test shortens it.
+void setLiveSaveInterval(std::chrono::milliseconds interval);
 
 // A walked drive finished reconciling after a load: the last one to finish
 // ends the "indexing with a cache installed" state.

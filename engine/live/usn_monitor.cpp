@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <string>
 #include <thread>
@@ -9,6 +10,7 @@
 
 #include "engine/core/engine_state.h"
 #include "engine/core/errors.h"
+#include "engine/index/indexed_drive.h"
 #include "engine/indexing/usn_journal.h"
 #include "engine/indexing/usn_record.h"
 #include "engine/indexing/indexing_job.h"
@@ -28,21 +30,27 @@ bool current(uint64_t generation) { return engineState().liveGeneration.load() =
 // write its volume's changes into a newer index. The session learns the
 // position after the batch under the same lock, so a saved cache never claims
 // changes its records lack.
-bool applyBatch(const std::vector<UsnChange>& batch, uint64_t generation, LiveSession* session, int64_t position) {
+// In an all-drives index the batch is resolved from its drive's own root
+// (driveRoot); otherwise from the installed index's.
+bool applyBatch(const std::vector<UsnChange>& batch, uint64_t generation, const VolumeRoot* driveRoot,
+                LiveSession* session, FollowedDrive* followed, int64_t position) {
     EngineState& state = engineState();
     std::vector<FileLookup> lookups;
     {
         std::shared_lock lock(state.indexLock);
         if (!current(generation)) return false;
-        lookups = lookupsForBatch(state.index, batch);
+        lookups = lookupsForBatch(state.index, driveRoot ? *driveRoot : installedRoot(state.index), batch);
     }
     readLookups(lookups);
     std::vector<FileLookup> missed;
     {
         std::unique_lock lock(state.indexLock);
         if (!current(generation)) return false;
-        applyUsnChanges(state.index, batch, state.includeDirectories.load(), lookups, missed);
-        if (session != nullptr) session->appliedUsn = position;
+        applyUsnChanges(state.index, driveRoot ? *driveRoot : installedRoot(state.index), batch,
+                        state.includeDirectories.load(), lookups, missed);
+        if (followed != nullptr) followed->appliedUsn = position;
+        // Marked with the change, so an unload that sees it also saves it.
+        if (session != nullptr) session->changed = true;
     }
     if (!missed.empty()) {
         readLookups(missed);
@@ -66,7 +74,13 @@ void rebuildAfterJournalLoss(LiveSession& session) {
 }
 
 void monitor(char16_t driveLetter, uint64_t journalId, int64_t startUsn, uint64_t generation,
-             const std::shared_ptr<LiveSession>& session) {
+             const std::shared_ptr<LiveSession>& session, FollowedDrive* followed) {
+    // In an all-drives index this drive's references carry its tag.
+    const char16_t tag = session && session->allDrives ? driveLetter : u'\0';
+    std::optional<VolumeRoot> driveRoot;
+    if (tag != u'\0' && followed != nullptr) {
+        driveRoot = VolumeRoot{tagReference(tag, followed->rootReference), std::u16string{driveLetter, u':', u'\\'}};
+    }
     Volume volume;
     if (const uint32_t code = openVolume(driveLetter, volume); code != 0) {
         if (current(generation)) {
@@ -83,6 +97,7 @@ void monitor(char16_t driveLetter, uint64_t journalId, int64_t startUsn, uint64_
         if (code != 0) {
             if (!current(generation)) break;
             if (code == errorHandleEof) {
+                if (session) saveIfDue(*session);
                 std::this_thread::sleep_for(idleSleep);
                 continue;
             }
@@ -104,6 +119,7 @@ void monitor(char16_t driveLetter, uint64_t journalId, int64_t startUsn, uint64_
         }
         position = static_cast<int64_t>(usnContinuation(buffer.get()));
         if (returned == 8) {
+            if (session) saveIfDue(*session);
             std::this_thread::sleep_for(idleSleep);
             continue;
         }
@@ -111,20 +127,20 @@ void monitor(char16_t driveLetter, uint64_t journalId, int64_t startUsn, uint64_
         batch.reserve(512);
         forEachUsnRecord(buffer.get(), returned, [&](const UsnRecordFields& record) {
             if (record.nameUnits == 0) return;
-            batch.push_back({record.fileReference, record.parentReference, record.nameText(), record.isDirectory,
-                             record.reason});
+            batch.push_back({tagReference(tag, record.fileReference), tagReference(tag, record.parentReference),
+                             record.nameText(), record.isDirectory, record.reason});
         });
-        if (!batch.empty() && current(generation) && applyBatch(batch, generation, session.get(), position) &&
-            session) {
+        if (!batch.empty() && current(generation) &&
+            applyBatch(batch, generation, driveRoot ? &*driveRoot : nullptr, session.get(), followed, position) && session) {
             noteLiveChange(*session);
         }
     }
 }
 
 void runMonitor(char16_t driveLetter, uint64_t journalId, int64_t startUsn, uint64_t generation,
-                std::shared_ptr<LiveSession> session) {
+                std::shared_ptr<LiveSession> session, FollowedDrive* followed) {
     try {
-        monitor(driveLetter, journalId, startUsn, generation, session);
+        monitor(driveLetter, journalId, startUsn, generation, session, followed);
     } catch (...) {
         // Out of memory in a batch: stop following rather than end the process.
         if (current(generation)) setLastError("Live updates paused because USN monitoring failed.");
@@ -143,13 +159,12 @@ void startLiveUpdates(char16_t driveLetter, uint64_t journalId, int64_t nextUsn)
     }
 }
 
-bool startJournalMonitor(const std::shared_ptr<LiveSession>& session, char16_t driveLetter, uint64_t journalId,
-                         int64_t nextUsn) {
-    if (journalId == 0 || nextUsn <= 0) return false;
-    session->journalId = journalId;
-    session->appliedUsn = nextUsn;
+bool startJournalMonitor(const std::shared_ptr<LiveSession>& session, FollowedDrive& drive, int64_t nextUsn) {
+    if (drive.journalId == 0 || nextUsn <= 0) return false;
+    drive.appliedUsn = nextUsn;
     try {
-        std::thread(runMonitor, driveLetter, journalId, nextUsn, session->generation, session).detach();
+        // The session owns drive and outlives the thread, which holds it.
+        std::thread(runMonitor, drive.letter, drive.journalId, nextUsn, session->generation, session, &drive).detach();
     } catch (...) {
     }
     return true;
@@ -157,7 +172,7 @@ bool startJournalMonitor(const std::shared_ptr<LiveSession>& session, char16_t d
 
 void liveMonitorThread(char16_t driveLetter, uint64_t journalId, int64_t startUsn, uint64_t generation) {
     try {
-        monitor(driveLetter, journalId, startUsn, generation, nullptr);
+        monitor(driveLetter, journalId, startUsn, generation, nullptr, nullptr);
     } catch (...) {
         // Out of memory in a batch: stop following rather than end the process.
         if (current(generation)) setLastError("Live updates paused because USN monitoring failed.");

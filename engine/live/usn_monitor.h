@@ -8,16 +8,18 @@
 #include <memory>
 
 struct LiveSession;
+struct FollowedDrive;
 
 // Does nothing unless journalId is not 0 and nextUsn is above 0.
 void startLiveUpdates(char16_t driveLetter, uint64_t journalId, int64_t nextUsn);
 
-// The same within a session, which receives the position after each applied
-// batch and saves the changes. When the journal was replaced or its position
-// overwritten, the drive is indexed again in the background (the installed
-// index stays searchable meanwhile). False when the conditions above fail.
-bool startJournalMonitor(const std::shared_ptr<LiveSession>& session, char16_t driveLetter, uint64_t journalId,
-                         int64_t nextUsn);
+// The same for one drive of a session, which receives the position after
+// each applied batch and saves the changes. In an all-drives session the
+// batch reaches only this drive's (tagged) records. When the journal was
+// replaced or its position overwritten, the index is built again in the
+// background (the installed one stays searchable meanwhile). False when
+// drive has no journal or nextUsn is not above 0.
+bool startJournalMonitor(const std::shared_ptr<LiveSession>& session, FollowedDrive& drive, int64_t nextUsn);
 
 // The monitor's body, run on its own thread by startLiveUpdates.
 void liveMonitorThread(char16_t driveLetter, uint64_t journalId, int64_t startUsn, uint64_t generation);

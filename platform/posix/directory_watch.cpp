@@ -26,8 +26,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Folders the watch limit left out are walked again this often.
-constexpr auto unwatchedRewalk = std::chrono::seconds(60);
 constexpr size_t eventBufferSize = 256 * 1024;
 constexpr uint32_t inotifyMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR |
                                  IN_DONT_FOLLOW | IN_EXCL_UNLINK;
@@ -109,9 +107,11 @@ void addInotifyWatches(NativeWatch& watch, const std::u16string& top, std::strin
         pending.pop_back();
         const NativePath native = toNativePath(folder);
         if (native.empty()) continue;
-        const int wd = inotify_add_watch(watch.fd, native.c_str(), inotifyMask);
+        const size_t limit = folderWatchLimit();
+        const bool limited = limit != 0 && watch.folders.size() >= limit;
+        const int wd = limited ? -1 : inotify_add_watch(watch.fd, native.c_str(), inotifyMask);
         if (wd < 0) {
-            if (errno == ENOSPC) {
+            if (limited || errno == ENOSPC) {
                 // Below this folder nothing is watched: it is walked again instead.
                 watch.unwatched.push_back(folder);
                 warning =
@@ -286,7 +286,7 @@ NativeWatch* openNativeWatch(std::u16string_view root, uint32_t& code, std::stri
         code = win32_error::pathNotFound;
         return nullptr;
     }
-    watch->nextRewalk = Clock::now() + unwatchedRewalk;
+    watch->nextRewalk = Clock::now() + unwatchedRewalkPeriod();
     kind = "inotify";
     return watch.release();
 }
@@ -297,7 +297,7 @@ uint32_t readNativeWatch(NativeWatch* watch, std::vector<DirectoryChange>& chang
                          std::string& warning) {
     if (!watch->fanotify && !watch->unwatched.empty() && Clock::now() >= watch->nextRewalk) {
         for (const std::u16string& folder : watch->unwatched) changes.push_back({folder, true});
-        watch->nextRewalk = Clock::now() + unwatchedRewalk;
+        watch->nextRewalk = Clock::now() + unwatchedRewalkPeriod();
     }
     pollfd ready{watch->fd, POLLIN, 0};
     const int polled = ::poll(&ready, 1, static_cast<int>(timeout.count()));

@@ -31,4 +31,9 @@ bool isInstalled(const std::u16string& path) {
     return std::find(paths.begin(), paths.end(), path) != paths.end();
 }
 
+bool holdsPath(const FileIndex& index, const std::u16string& path) {
+    return std::any_of(index.records.begin(), index.records.end(),
+                       [&](const FileRecord& record) { return record.path == path; });
+}
+
 std::string driveArgument(char16_t letter) { return std::string(1, static_cast<char>(letter)) + ":\\"; }

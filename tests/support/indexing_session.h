@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/index/file_record.h"
 #include "tests/support/cache_folder.h"
 
 class IndexingSession {
@@ -23,4 +24,6 @@ public:
 bool indexingThreadsEnded();
 std::vector<std::u16string> installedPaths();
 bool isInstalled(const std::u16string& path);
+// Whether a built or cached index has a record of path.
+bool holdsPath(const FileIndex& index, const std::u16string& path);
 std::string driveArgument(char16_t letter);

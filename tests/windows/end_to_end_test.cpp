@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,6 +20,8 @@
 #include "app/main/resource_ids.h"
 #include "app/main/win32/settings.h"
 #include "app/window/win32/search_window.h"
+#include "engine/cache/index_cache.h"
+#include "tests/support/indexing_session.h"
 #include "tests/windows/app_test_support.h"
 
 namespace {
@@ -371,6 +374,73 @@ TEST_F(EndToEnd, SearchFilterAndItemCommands) {
     DWORD code = 1;
     GetExitCodeProcess(process_.hProcess, &code);
     EXPECT_EQ(code, 0u);
+}
+
+// The index follows the disk through the popup: a file made on disk appears,
+// one renamed and one deleted from the popup show so without a Re-Index, the
+// deleted one stays gone after the popup slept and woke, and a change after
+// the wake is in the cache once Exit has ended the program.
+TEST_F(EndToEnd, LiveChangesReachThePopupAndOutliveSleepAndExit) {
+    ASSERT_TRUE(start()) << "kestrion.exe shows no window";
+    PostMessageW(window_, WM_TRAY_CALLBACK, 1, MAKELPARAM(NIN_SELECT, 1));
+    ASSERT_TRUE(waitFor(30000, [&] { return status().rfind(L"Matches ", 0) == 0; })) << "status: " << status();
+    SendMessageW(control(IDC_SEARCH_BOX), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"live"));
+    ASSERT_TRUE(waitFor(10000, [&] { return status() == L"Matches 0"; })) << "status: " << status();
+
+    writeFile(L"live created.txt", 5);
+    ASSERT_TRUE(waitFor(20000, [&] { return indexOf(L"live created.txt") >= 0; })) << "status: " << status();
+
+    select(indexOf(L"live created.txt"));
+    PostMessageW(window_, WM_COMMAND, IDM_RENAME, 0);
+    HWND edit = nullptr;
+    ASSERT_TRUE(waitFor(5000, [&] {
+        edit = reinterpret_cast<HWND>(SendMessageW(control(IDC_RESULT_LIST), LVM_GETEDITCONTROL, 0, 0));
+        return edit != nullptr;
+    }));
+    pumpMessages(200);
+    SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"live renamed.txt"));
+    PostMessageW(edit, WM_KEYDOWN, VK_RETURN, 1);
+    EXPECT_TRUE(waitFor(20000, [&] { return indexOf(L"live renamed.txt") >= 0 && indexOf(L"live created.txt") < 0; }))
+        << "status: " << status();
+
+    writeFile(L"live doomed.txt", 5);
+    ASSERT_TRUE(waitFor(20000, [&] { return indexOf(L"live doomed.txt") >= 0; })) << "status: " << status();
+    select(indexOf(L"live doomed.txt"));
+    PostMessageW(window_, WM_COMMAND, IDM_DELETE, 0);
+    HWND question = nullptr;
+    ASSERT_TRUE(waitFor(5000, [&] { return (question = findDialog(L"Delete result")) != nullptr; }));
+    PostMessageW(question, WM_COMMAND, IDYES, 0);
+    ASSERT_TRUE(waitFor(10000, [&] { return !exists(L"live doomed.txt"); }));
+    ASSERT_TRUE(waitFor(10000, [&] { return indexOf(L"live doomed.txt") < 0; }));
+
+    // Hidden, then the sleep timer: the index is unloaded (and saved).
+    PostMessageW(window_, WM_COMMAND, IDCANCEL, 0);
+    ASSERT_TRUE(waitFor(5000, [&] { return !IsWindowVisible(window_); }));
+    PostMessageW(window_, WM_TIMER, TIMER_SLEEP, 0);
+    ASSERT_TRUE(waitFor(10000, [&] { return status() == L"Sleeping..."; })) << "status: " << status();
+
+    // Shown again: the cache is loaded and the query runs on it.
+    PostMessageW(window_, WM_TRAY_CALLBACK, 1, MAKELPARAM(NIN_SELECT, 1));
+    ASSERT_TRUE(waitFor(30000, [&] { return indexOf(L"live renamed.txt") >= 0 && settled(1, 100); }))
+        << "status: " << status();
+    EXPECT_LT(indexOf(L"live doomed.txt"), 0);
+    EXPECT_LT(indexOf(L"live created.txt"), 0);
+
+    writeFile(L"live after wake.txt", 5);
+    ASSERT_TRUE(waitFor(20000, [&] { return indexOf(L"live after wake.txt") >= 0; })) << "status: " << status();
+    PostMessageW(window_, WM_COMMAND, IDM_EXIT, 0);
+    ASSERT_EQ(WaitForSingleObject(process_.hProcess, 20000), WAIT_OBJECT_0);
+
+    // What the program saved as it ended, read as its next start would.
+    wchar_t previous[MAX_PATH] = {};
+    const bool hadAppData = GetEnvironmentVariableW(L"LOCALAPPDATA", previous, MAX_PATH) != 0;
+    SetEnvironmentVariableW(L"LOCALAPPDATA", cache_.c_str());
+    const std::optional<FileIndex> saved = loadIndexCache(u'K', true, false);
+    SetEnvironmentVariableW(L"LOCALAPPDATA", hadAppData ? previous : nullptr);
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(holdsPath(*saved, u"K:\\live after wake.txt"));
+    EXPECT_TRUE(holdsPath(*saved, u"K:\\live renamed.txt"));
+    EXPECT_FALSE(holdsPath(*saved, u"K:\\live doomed.txt"));
 }
 
 }  // namespace

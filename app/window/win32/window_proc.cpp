@@ -79,6 +79,9 @@ void onDestroy(SearchWindow& w, HWND window) {
     removeTrayIcon(w);
     destroyFonts(w);
     freeIconSet(iconSlots());
+    // Unloading writes what live updates changed since the last save, so the
+    // next start begins from the state the user last saw.
+    zent_unload_index();
     PostQuitMessage(0);
 }
 
@@ -227,6 +230,10 @@ LRESULT CALLBACK searchWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
             return 0;
         case WM_DESTROY:
             onDestroy(w, window);
+            return 0;
+        case WM_ENDSESSION:
+            // The session ends without destroying the window: save as an exit would.
+            if (wParam) zent_unload_index();
             return 0;
         case WM_SIZE:
             if (wParam == SIZE_MINIMIZED) hidePopup(w);

@@ -2,10 +2,14 @@
 // cache installed at once, and the summary of failed drives.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
+#include "engine/cache/cache_location.h"
 #include "engine/core/text.h"
+#include "engine/indexing/indexing_job.h"
 #include "include/kestrion.h"
+#include "tests/support/eventually.h"
 #include "tests/support/indexing_session.h"
 #include "tests/support/simulated_volume.h"
 #include "tests/support/temp_tree.h"
@@ -32,7 +36,9 @@ TEST(AllDrives, WithoutAnNtfsDriveTheGivenLetterIsWalkedAlone) {
     EXPECT_TRUE(isInstalled(tree.enginePath("docs/plan.txt")));
 }
 
-TEST(AllDrives, FittingCacheIsSearchableAtOnceAndRebuiltBehind) {
+// The drives' own files let every journal resume; without one of them the
+// all-drives file is installed at once and the drives are read again behind it.
+TEST(AllDrives, FittingCacheIsSearchableAtOnceAndRebuiltBehindWhenADriveFileIsGone) {
     IndexingSession session;
     SimulatedVolume volume(u'S');
     const uint64_t first = volume.createFile(volume.home(), "first.txt");
@@ -40,8 +46,10 @@ TEST(AllDrives, FittingCacheIsSearchableAtOnceAndRebuiltBehind) {
     ASSERT_TRUE(indexingThreadsEnded());
     ASSERT_TRUE(zent_is_index_ready()) << zent_last_error();
     const int64_t count = zent_indexed_file_count();
-    // All-drives results are not live: the new file appears only by the rebuild.
+    zent_unload_index();
+    ASSERT_TRUE(std::filesystem::remove(cacheFilePath(u'S', false, false)));
     const uint64_t later = volume.createFile(volume.home(), "later.txt");
+    const int enumerations = volume.calls(Operation::enumerate);
 
     startAllDrives("S");
     EXPECT_TRUE(zent_is_index_ready());
@@ -51,6 +59,29 @@ TEST(AllDrives, FittingCacheIsSearchableAtOnceAndRebuiltBehind) {
     EXPECT_FALSE(zent_is_indexing());
     EXPECT_TRUE(isInstalled(volume.path(later)));
     EXPECT_EQ(zent_indexed_file_count(), count + 1);
+    EXPECT_GT(volume.calls(Operation::enumerate), enumerations);
+}
+
+// An NTFS volume without a journal is walked; a load finds its walked file
+// fitting and catches up by its watcher and a walk, without indexing again.
+TEST(AllDrives, AVolumeWithoutAJournalIsResumedByWalkingNotRebuilt) {
+    IndexingSession session;
+    SimulatedVolume volume(u'S');
+    volume.fail(Operation::queryJournal, 50);
+    const uint64_t first = volume.createFile(volume.home(), "first.txt");
+    startAllDrives("S");
+    ASSERT_TRUE(indexingThreadsEnded());
+    ASSERT_TRUE(eventually([] { return zent_is_index_ready() && !zent_is_indexing(); })) << zent_last_error();
+    EXPECT_TRUE(isInstalled(volume.path(first)));
+    zent_unload_index();
+    const uint64_t offline = volume.createFile(volume.home(), "offline.txt");
+
+    ASSERT_TRUE(zent_load_cached_index("S", false, true));
+    EXPECT_EQ(runningIndexingJobs(), 0);
+    EXPECT_TRUE(zent_is_index_ready());
+    EXPECT_TRUE(eventually([&] { return isInstalled(volume.path(offline)) && !zent_is_indexing(); }))
+        << zent_last_error();
+    EXPECT_EQ(volume.calls(Operation::enumerate), 0);
 }
 
 TEST(AllDrives, FailedDrivesAreSummarisedInLetterOrder) {

@@ -14,6 +14,8 @@
 
 #include "engine/cache/index_cache.h"
 #include "engine/core/text.h"
+#include "engine/live/live_session.h"
+#include "platform/directory_watch.h"
 #include "engine/indexing/volume_walk.h"
 #include "include/kestrion.h"
 #include "tests/support/cache_folder.h"
@@ -187,12 +189,47 @@ TEST(WalkedDrive, LiveChangesAreSavedOnUnload) {
     zent_unload_index();
     const std::optional<FileIndex> saved = loadIndexCache(u'W', true, false);
     ASSERT_TRUE(saved);
-    const auto has = [&](const std::u16string& path) {
-        return std::any_of(saved->records.begin(), saved->records.end(),
-                           [&](const FileRecord& record) { return record.path == path; });
-    };
-    EXPECT_TRUE(has(watched.path("docs/later.txt")));
+    EXPECT_TRUE(holdsPath(*saved, watched.path("docs/later.txt")));
     EXPECT_FALSE(saved->liveCapable);
+}
+
+// While the index stays loaded, a change is saved once the last save is old
+// enough, even when no further change comes to trigger it.
+TEST(WalkedDrive, AWaitingChangeIsSavedWithoutAnUnload) {
+    WatchedTree watched(Source::simulated);
+    startAndWait(false);
+    setLiveSaveInterval(std::chrono::hours(1));
+    watched.write("docs/waiting.txt");
+    ASSERT_TRUE(eventually([&] { return isInstalled(watched.path("docs/waiting.txt")); }));
+    const auto savedHolds = [&] {
+        const std::optional<FileIndex> saved = loadIndexCache(u'W', true, false);
+        return saved && holdsPath(*saved, watched.path("docs/waiting.txt"));
+    };
+    EXPECT_FALSE(savedHolds());
+    setLiveSaveInterval(std::chrono::milliseconds(0));
+    EXPECT_TRUE(eventually(savedHolds));
+    setLiveSaveInterval(std::chrono::minutes(5));
+}
+
+// At the limit of inotify watches the last error says so, and the folders
+// left out are walked again periodically; watched ones still report at once.
+TEST(WalkedDrive, FoldersPastTheWatchLimitAreWalkedAgain) {
+    WatchedTree watched(Source::inotify);
+    // The root and one top folder: docs/sub is never watched.
+    setFolderWatchLimit(2, std::chrono::milliseconds(200));
+    startAndWait(false);
+    EXPECT_TRUE(eventually([] {
+        return std::string(zent_last_error()).rfind("Live updates watch only part of the drive", 0) == 0;
+    })) << zent_last_error();
+    watched.write("docs/sub/late.txt");
+    watched.write("top.txt");
+    EXPECT_TRUE(eventually([&] {
+        return isInstalled(watched.path("docs/sub/late.txt")) && isInstalled(watched.path("top.txt"));
+    }));
+    watched.remove("docs/sub/b.txt");
+    EXPECT_TRUE(eventually([&] { return !isInstalled(watched.path("docs/sub/b.txt")); }));
+    EXPECT_TRUE(zent_is_index_ready());
+    setFolderWatchLimit(0);
 }
 
 TEST(WalkedDrive, WithoutAWatchTheDriveIsStillReconciledAndSaysSo) {

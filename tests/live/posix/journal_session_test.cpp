@@ -16,11 +16,6 @@
 
 namespace {
 
-bool holds(const FileIndex& index, const std::u16string& path) {
-    return std::any_of(index.records.begin(), index.records.end(),
-                       [&](const FileRecord& record) { return record.path == path; });
-}
-
 class JournalSession : public ::testing::Test {
 protected:
     IndexingSession session;
@@ -44,7 +39,7 @@ TEST_F(JournalSession, AnUnloadSavesTheChangesWithThePositionAfterThem) {
 
     const std::optional<FileIndex> saved = loadIndexCache(volume.letter(), true, false);
     ASSERT_TRUE(saved);
-    EXPECT_TRUE(holds(*saved, volume.path(added)));
+    EXPECT_TRUE(holdsPath(*saved, volume.path(added)));
     EXPECT_TRUE(saved->liveCapable);
     EXPECT_EQ(saved->journalId, volume.journalId());
     EXPECT_EQ(saved->nextUsn, after);
