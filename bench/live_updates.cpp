@@ -142,6 +142,8 @@ void reconcileAfterLoad(benchmark::State& state) {
         FileIndex fresh;
         indexVolumeWalk(u'W', fresh, false, 0, cancelled, error);
         const double walkSeconds = seconds(Clock::now() - start);
+        const double freshEntries = static_cast<double>(fresh.records.size());
+        fresh = FileIndex{};  // the reconcile below runs beside one index, as it does in the engine
 
         start = Clock::now();
         const std::string command = "find " + tree.nativePath().string() + " >/dev/null";
@@ -162,7 +164,7 @@ void reconcileAfterLoad(benchmark::State& state) {
         const double swapSeconds = matchSeconds + exclusiveSeconds;
 
         state.SetIterationTime(scanSeconds + swapSeconds);
-        state.counters["entries"] = static_cast<double>(fresh.records.size());
+        state.counters["entries"] = freshEntries;
         state.counters["freshWalkMs"] = walkSeconds * 1000.0;
         state.counters["findMs"] = findSeconds * 1000.0;
         state.counters["reconcileScanMs"] = scanSeconds * 1000.0;
