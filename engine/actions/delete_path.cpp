@@ -4,6 +4,7 @@
 #include <shared_mutex>
 #include <unordered_set>
 
+#include "base/win32_errors.h"
 #include "engine/core/case_compare.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/errors.h"
@@ -16,8 +17,6 @@
 #include "platform/system_errors.h"
 
 namespace {
-
-constexpr uint32_t errorInvalidName = 123;
 
 // How the index spells the item: as given when a record lies at or below that
 // path, so a case twin on a case-sensitive drive is never taken for it; else
@@ -124,7 +123,7 @@ extern "C" KESTRION_API bool zent_delete_path(const char* path, uint8_t recycleF
         // Bytes that are not UTF-8 would decode to U+FFFD and name another
         // file; no indexed path is ever written that way.
         if (!isWellFormedUtf8(path)) {
-            setLastError(platformFailureMessage("Delete failed: path not found.", errorInvalidName));
+            setLastError(platformFailureMessage("Delete failed: path not found.", win32_error::invalidName));
             return false;
         }
         const DeleteTarget target = normalizeDeletePath(given);

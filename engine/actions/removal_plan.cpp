@@ -2,6 +2,8 @@
 
 #include <iterator>
 
+#include "base/ascii.h"
+#include "base/win32_errors.h"
 #include "platform/files.h"
 #include "platform/folder_listing.h"
 #include "platform/item_removal.h"
@@ -9,19 +11,11 @@
 
 namespace {
 
-constexpr uint32_t errorFileNotFound = 2;
-constexpr uint32_t errorAccessDenied = 5;
-constexpr uint32_t errorPathNotFound = 3;
-constexpr uint32_t errorInvalidParameter = 87;
-constexpr uint32_t errorInvalidName = 123;
-constexpr uint32_t errorBadPathname = 161;
-constexpr uint32_t errorCannotResolveName = 1921;
-
 // The platform's code for the failed look, never 0: a plan that failed must
 // not pass for an empty one.
 uint32_t failedLook() {
     const uint32_t code = lastSystemError();
-    return code != 0 ? code : errorAccessDenied;
+    return code != 0 ? code : win32_error::accessDenied;
 }
 
 bool isSeparator(char16_t unit) { return unit == u'\\' || unit == u'/'; }
@@ -51,7 +45,7 @@ uint32_t listTree(const std::u16string& top, std::vector<RemovalStep>& steps) {
             if (entry.name == u"." || entry.name == u"..") continue;
             // A POSIX name may hold a backslash; joined into a path it would
             // name something else, even "..\..\" out of the drive.
-            if (entry.name.find_first_of(u"\\/") != std::u16string_view::npos) return errorInvalidName;
+            if (entry.name.find_first_of(u"\\/") != std::u16string_view::npos) return win32_error::invalidName;
             std::u16string path = joinPath(folder, entry.name);
             bool link = entry.isReparsePoint;
             if (link && entry.isDirectory) {
@@ -72,7 +66,7 @@ uint32_t listTree(const std::u16string& top, std::vector<RemovalStep>& steps) {
         // A name the engine cannot carry (not UTF-8, a backslash, a lone
         // surrogate) can be neither removed nor shown: the folder could not
         // be emptied, so nothing goes.
-        if (listing.leftOut() != 0) return errorInvalidName;
+        if (listing.leftOut() != 0) return win32_error::invalidName;
         listing.close();
     }
     steps.assign(std::make_move_iterator(preorder.rbegin()), std::make_move_iterator(preorder.rend()));
@@ -94,17 +88,15 @@ DeleteTarget normalizeDeletePath(std::u16string_view path) {
     }
     while (out.size() > 3 && out.back() == u'\\') out.pop_back();
     // The index spells drive letters in upper case; t:\a is T:\a.
-    if (out.size() >= 2 && out[1] == u':' && out[0] >= u'a' && out[0] <= u'z') {
-        out[0] = static_cast<char16_t>(out[0] - u'a' + u'A');
-    }
+    if (out.size() >= 2 && out[1] == u':') out[0] = asciiUpper(out[0]);
     if (out.size() < 3 || !isDriveLetter(out[0]) || out[1] != u':' || out[2] != u'\\') {
         // "T:" alone is the drive too; anything else is not a path the engine shows.
         const bool bareDrive = out.size() == 2 && isDriveLetter(out[0]) && out[1] == u':';
-        target.refusal = bareDrive ? errorAccessDenied : errorBadPathname;
+        target.refusal = bareDrive ? win32_error::accessDenied : win32_error::badPathname;
         return target;
     }
     if (out.size() == 3) {
-        target.refusal = errorAccessDenied;
+        target.refusal = win32_error::accessDenied;
         return target;
     }
     for (size_t start = 3; start <= out.size();) {
@@ -112,7 +104,7 @@ DeleteTarget normalizeDeletePath(std::u16string_view path) {
         if (end == std::u16string::npos) end = out.size();
         const std::u16string_view part = std::u16string_view(out).substr(start, end - start);
         if (part == u"." || part == u"..") {
-            target.refusal = errorInvalidParameter;
+            target.refusal = win32_error::invalidParameter;
             return target;
         }
         start = end + 1;
@@ -132,11 +124,11 @@ RemovalPlan planRemoval(std::u16string_view path, bool wholeTree) {
             return plan;
         }
         if (attributes.isLink) {
-            plan.code = errorCannotResolveName;
+            plan.code = win32_error::cannotResolveName;
             return plan;
         }
         if (!attributes.isDirectory) {
-            plan.code = errorPathNotFound;
+            plan.code = win32_error::pathNotFound;
             return plan;
         }
     }
@@ -172,7 +164,7 @@ RemovalProgress runRemovalPlan(const RemovalPlan& plan) {
         // as asked. The item itself (the last step) must be removed here: if it
         // was moved away instead, nothing was deleted.
         const bool inside = i + 1 < plan.steps.size();
-        if (inside && (code == errorFileNotFound || code == errorPathNotFound)) code = 0;
+        if (inside && (code == win32_error::fileNotFound || code == win32_error::pathNotFound)) code = 0;
         if (code != 0 && progress.code == 0) progress.code = code;
         progress.removed.push_back(code == 0);
     }

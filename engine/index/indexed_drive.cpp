@@ -4,17 +4,17 @@
 #include <iterator>
 #include <utility>
 
+#include "base/ascii.h"
+
 namespace {
 
 constexpr int tagShift = 40;
 constexpr uint64_t tagMask = uint64_t{0xFF} << tagShift;
 
-char16_t upper(char16_t letter) { return letter >= u'a' && letter <= u'z' ? letter - u'a' + u'A' : letter; }
-
 }  // namespace
 
 uint64_t tagReference(char16_t letter, uint64_t reference) {
-    letter = upper(letter);
+    letter = asciiUpper(letter);
     if (reference == 0 || letter < u'A' || letter > u'Z') return reference;
     return (reference & ~tagMask) | (static_cast<uint64_t>(letter - u'A' + 1) << tagShift);
 }
@@ -27,7 +27,7 @@ char16_t taggedLetter(uint64_t reference) {
 }
 
 IndexedDrive indexedDriveOf(char16_t letter, const FileIndex& index) {
-    return IndexedDrive{upper(letter), index.rootReference, index.journalId, index.nextUsn, index.liveCapable};
+    return IndexedDrive{asciiUpper(letter), index.rootReference, index.journalId, index.nextUsn, index.liveCapable};
 }
 
 void appendTaggedDrive(FileIndex& allDrives, FileIndex&& drive, char16_t letter) {
@@ -59,14 +59,14 @@ std::vector<FileIndex> splitDrives(FileIndex&& allDrives, const std::vector<Inde
     int slotOf[27];
     std::fill(std::begin(slotOf), std::end(slotOf), -1);
     const auto slot = [&](char16_t letter) -> FileIndex* {
-        letter = upper(letter);
+        letter = asciiUpper(letter);
         if (letter < u'A' || letter > u'Z') return nullptr;
         const int at = slotOf[letter - u'A' + 1];
         return at < 0 ? nullptr : &split[static_cast<size_t>(at)];
     };
     for (size_t i = 0; i < drives.size(); ++i) {
         const IndexedDrive& drive = drives[i];
-        const char16_t letter = upper(drive.letter);
+        const char16_t letter = asciiUpper(drive.letter);
         if (letter >= u'A' && letter <= u'Z') slotOf[letter - u'A' + 1] = static_cast<int>(i);
         FileIndex& taken = split[i];
         taken.rootReference = drive.rootReference;

@@ -1,16 +1,10 @@
 #include "engine/indexing/drive_indexing.h"
 
+#include "base/win32_errors.h"
 #include "engine/indexing/drive_list.h"
 #include "engine/indexing/mft_indexer.h"
 #include "engine/indexing/usn_journal.h"
 #include "engine/indexing/volume_walk.h"
-
-namespace {
-
-constexpr uint32_t errorInvalidFunction = 1;
-constexpr uint32_t errorNotSupported = 50;
-
-}  // namespace
 
 bool volumeLacksJournal(char16_t driveLetter) {
     Volume volume;
@@ -19,7 +13,7 @@ bool volumeLacksJournal(char16_t driveLetter) {
     uint64_t journalId = 0;
     int64_t nextUsn = 0;
     const uint32_t code = queryUsnJournal(volume, journalId, nextUsn);
-    return code == errorInvalidFunction || code == errorNotSupported;
+    return code == win32_error::invalidFunction || code == win32_error::notSupported;
 }
 
 bool indexDrive(char16_t driveLetter, FileIndex& index, bool includeDirectories, uint64_t generation,

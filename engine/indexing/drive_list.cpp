@@ -1,5 +1,6 @@
 #include "engine/indexing/drive_list.h"
 
+#include "base/ascii.h"
 #include "engine/core/errors.h"
 #include "engine/core/json_escape.h"
 #include "engine/core/result_string.h"
@@ -22,11 +23,7 @@ const char16_t* driveTypeText(uint32_t type) {
 }
 
 bool isNtfsName(const std::u16string& name) {
-    std::u16string lower = name;
-    for (char16_t& unit : lower) {
-        if (unit >= u'A' && unit <= u'Z') unit = static_cast<char16_t>(unit - u'A' + u'a');
-    }
-    return lower == u"ntfs";
+    return asciiLower(name) == u"ntfs";
 }
 
 }  // namespace
@@ -40,8 +37,7 @@ std::vector<DriveInfo> listDrives() {
     std::vector<DriveInfo> drives;
     for (const std::u16string& root : logicalDriveRoots()) {
         if (root.size() < 2) continue;
-        char16_t letter = root[0];
-        if (letter >= u'a' && letter <= u'z') letter = static_cast<char16_t>(letter - u'a' + u'A');
+        const char16_t letter = asciiUpper(root[0]);
         if (letter < u'A' || letter > u'Z') continue;
         DriveInfo drive;
         drive.letter = std::u16string(1, letter);

@@ -5,6 +5,7 @@
 #include <vector>
 #include <utility>
 
+#include "base/win32_errors.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/errors.h"
 #include "engine/core/text.h"
@@ -24,7 +25,7 @@ bool generationMoved(uint64_t generation) {
 }
 
 bool journalMissing(uint32_t code) {
-    return code == errorJournalDeleteInProgress || code == errorJournalNotActive || code == errorFileNotFound;
+    return code == win32_error::journalDeleteInProgress || code == win32_error::journalNotActive || code == win32_error::fileNotFound;
 }
 
 struct Journal {
@@ -86,7 +87,7 @@ bool enumerateEntries(Volume& volume, uint64_t generation, Enumeration& found, b
         uint32_t returned = 0;
         const uint32_t code = enumerateUsnData(volume, startReference, 0, std::numeric_limits<int64_t>::max(), buffer.get(),
                                                returned);
-        if (code == errorHandleEof) return true;
+        if (code == win32_error::handleEof) return true;
         if (code != 0) {
             error = platformFailureMessage("MFT enumeration failed during DeviceIoControl call.", code);
             return false;

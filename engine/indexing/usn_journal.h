@@ -10,13 +10,6 @@
 
 #include "platform/volume.h"
 
-inline constexpr uint32_t errorHandleEof = 38;
-inline constexpr uint32_t errorInvalidParameter = 87;
-inline constexpr uint32_t errorJournalDeleteInProgress = 1178;
-inline constexpr uint32_t errorJournalNotActive = 1179;
-inline constexpr uint32_t errorJournalEntryDeleted = 1181;
-inline constexpr uint32_t errorFileNotFound = 2;
-
 // A zero-filled, 32-byte aligned buffer for one control call.
 struct AlignedBufferDelete {
     void operator()(unsigned char* bytes) const { ::operator delete[](bytes, std::align_val_t(32)); }

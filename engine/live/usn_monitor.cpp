@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/win32_errors.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/errors.h"
 #include "engine/index/indexed_drive.h"
@@ -96,13 +97,13 @@ void monitor(char16_t driveLetter, uint64_t journalId, int64_t startUsn, uint64_
         const uint32_t code = readUsnJournal(volume, position, journalId, buffer.get(), returned);
         if (code != 0) {
             if (!current(generation)) break;
-            if (code == errorHandleEof) {
+            if (code == win32_error::handleEof) {
                 if (session) saveIfDue(*session);
                 std::this_thread::sleep_for(idleSleep);
                 continue;
             }
-            if (code == errorInvalidParameter || code == errorJournalDeleteInProgress ||
-                code == errorJournalNotActive || code == errorJournalEntryDeleted) {
+            if (code == win32_error::invalidParameter || code == win32_error::journalDeleteInProgress ||
+                code == win32_error::journalNotActive || code == win32_error::journalEntryDeleted) {
                 if (session) {
                     rebuildAfterJournalLoss(*session);
                     break;

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "base/ascii.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/image_drives.h"
 #include "engine/core/text.h"
@@ -68,8 +69,7 @@ SearchRow rowOf(const Candidate& candidate) {
 // "C" for C:..., "#" for \\server\share..., "?" for anything else.
 char16_t driveKey(std::u16string_view path) {
     if (path.size() >= 2 && path[1] == u':') {
-        char16_t letter = path[0];
-        if (letter >= u'a' && letter <= u'z') letter = static_cast<char16_t>(letter - u'a' + u'A');
+        const char16_t letter = asciiUpper(path[0]);
         if (letter >= u'A' && letter <= u'Z') return letter;
     }
     if (path.size() >= 2 && path[0] == u'\\' && path[1] == u'\\') return u'#';
