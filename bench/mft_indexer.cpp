@@ -95,7 +95,7 @@ void BM_ApplyTenThousandCreations(benchmark::State& state) {
         state.ResumeTiming();
         applyUsnChanges(installed, *batch, true);
     }
-    state.counters["records"] = static_cast<double>(installed.records.size());
+    state.counters["records"] = static_cast<double>(::entryCount(installed));
 }
 BENCHMARK(BM_ApplyTenThousandCreations)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 

@@ -6,7 +6,6 @@
 
 #include "engine/index/path_text.h"
 #include "engine/search/name_matching.h"
-#include "engine/search/prefetch.h"
 #include "engine/search/query_parser.h"
 #include "tests/support/reference_fuzzy.h"
 #include "tests/support/synthetic_index.h"
@@ -26,7 +25,6 @@ void scoreAll(benchmark::State& state, const char16_t* query) {
     for (auto _ : state) {
         matches = 0;
         for (size_t i = 0; i < all.size(); ++i) {
-            prefetchAhead(all, i);
             if (scoreRecord(all[i], parsed, expression.get()) >= 0) ++matches;
         }
         benchmark::DoNotOptimize(matches);
@@ -69,7 +67,6 @@ void fuzzyAll(benchmark::State& state, FuzzyScorer score, const char16_t* query,
     for (auto _ : state) {
         matches = 0;
         for (size_t i = 0; i < all.size(); ++i) {
-            prefetchAhead(all, i);
             const std::u16string_view path = all[i].path;
             if (score(fileNameOf(path), path, parsed) >= 0) ++matches;
         }

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <shared_mutex>
 #include <random>
 #include <string>
 
@@ -21,6 +22,7 @@
 #include "engine/index/path_text.h"
 #include "engine/search/content_search.h"
 #include "engine/search/disk_checks.h"
+#include "engine/index/entry_paths.h"
 #include "platform/file_reader.h"
 #include "include/kestrion.h"
 #include "tests/support/synthetic_index.h"
@@ -36,7 +38,11 @@ void install(std::vector<FileRecord>&& records) {
     engineState().indexReady = true;
 }
 
-double heapInUse() { return static_cast<double>(mallinfo2().uordblks); }
+// Small blocks and the large ones malloc maps directly (the store's columns).
+double heapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd);
+}
 
 // Installed once for all name queries; reports what the index costs.
 double installSyntheticIndex() {
@@ -46,6 +52,55 @@ double installSyntheticIndex() {
         return (heapInUse() - before) / recordCount;
     }();
     return bytesPerRecord;
+}
+
+// Installing a built index of a million records into the store.
+void installIndex(benchmark::State& state) {
+    const std::vector<FileRecord> built = syntheticRecords(recordCount);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<FileRecord> copy = built;
+        state.ResumeTiming();
+        install(std::move(copy));
+    }
+    install({});
+}
+
+// Every entry's full path, as a scan that needs paths builds them.
+void buildPaths(benchmark::State& state) {
+    installSyntheticIndex();
+    std::shared_lock lock(engineState().indexLock);
+    const InstalledIndex& index = engineState().index;
+    std::u16string path;
+    for (auto _ : state) {
+        EntryPaths paths(index);
+        size_t units = 0;
+        for (size_t i = 0; i < entryCount(index); ++i) {
+            paths.pathOf(i, path);
+            units += path.size();
+        }
+        benchmark::DoNotOptimize(units);
+    }
+}
+
+// A live rename of a folder with many entries below it, there and back.
+void renameFolder(benchmark::State& state) {
+    installSyntheticIndex();
+    std::unique_lock lock(engineState().indexLock);
+    InstalledIndex& index = engineState().index;
+    size_t below = 0;
+    std::u16string path;
+    for (size_t i = 0; i < entryCount(index); ++i) {
+        pathAt(index, i, path);
+        if (isSameOrBelow(path, u"C:\\Users")) ++below;
+    }
+    bool there = false;
+    for (auto _ : state) {
+        renamePathPrefix(index, there ? u"C:\\People" : u"C:\\Users", there ? u"C:\\Users" : u"C:\\People", 0, 0);
+        there = !there;
+    }
+    if (there) renamePathPrefix(index, u"C:\\People", u"C:\\Users", 0, 0);
+    state.counters["entries below"] = static_cast<double>(below);
 }
 
 void searchQuery(benchmark::State& state, const char* query) {
@@ -167,6 +222,9 @@ void noMatchRead(benchmark::State& state) {
 
 }  // namespace
 
+BENCHMARK(buildPaths)->Unit(benchmark::kMillisecond);
+BENCHMARK(renameFolder)->Unit(benchmark::kMillisecond);
+BENCHMARK(installIndex)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(searchQuery, name_term, "invoice")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(searchQuery, two_words, "report summary")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(searchQuery, wildcard, "*.pdf")->Unit(benchmark::kMillisecond);

@@ -22,11 +22,14 @@ namespace {
 // path, so a case twin on a case-sensitive drive is never taken for it; else
 // as the first record that matches ignoring case.
 std::u16string indexSpelling(const InstalledIndex& installed, std::u16string_view path) {
-    for (const FileRecord& record : installed.records) {
-        if (isSameOrBelowExactly(record.path, path)) return std::u16string(path);
+    std::u16string entry;
+    for (size_t i = 0; i < entryCount(installed); ++i) {
+        pathAt(installed, i, entry);
+        if (isSameOrBelowExactly(entry, path)) return std::u16string(path);
     }
-    for (const FileRecord& record : installed.records) {
-        if (isSameOrBelow(record.path, path)) return record.path.substr(0, path.size());
+    for (size_t i = 0; i < entryCount(installed); ++i) {
+        pathAt(installed, i, entry);
+        if (isSameOrBelow(entry, path)) return entry.substr(0, path.size());
     }
     return std::u16string(path);
 }
@@ -72,30 +75,22 @@ DeleteOutcome deleteOrRecycle(const DeleteTarget& target, bool toRecycleBin) {
 }
 
 bool removeDeletedRecord(InstalledIndex& installed, std::u16string_view path) {
-    size_t position = installed.records.size();
-    for (size_t i = 0; i < installed.records.size(); ++i) {
-        if (installed.records[i].path == path) {
+    const size_t count = entryCount(installed);
+    size_t position = count;
+    std::u16string entry;
+    for (size_t i = 0; i < count; ++i) {
+        pathAt(installed, i, entry);
+        if (entry == path) {
             position = i;
             break;
         }
-        if (position == installed.records.size() && equalsIgnoreCase(installed.records[i].path, path)) position = i;
+        if (position == count && equalsIgnoreCase(entry, path)) position = i;
     }
-    if (position == installed.records.size()) return false;
-    const uint64_t reference = installed.records[position].fileReference;
-    installed.directories.erase(reference);
-    auto mapped = installed.positions.find(reference);
-    if (mapped != installed.positions.end() && mapped->second == position) {
-        removeRecord(installed, reference);
-    } else {
-        // Several drives indexed together may share a reference, and the
-        // position map then names another record: remove this one by its
-        // place, not the one the map names.
-        if (position + 1 != installed.records.size()) {
-            installed.records[position] = std::move(installed.records.back());
-        }
-        installed.records.pop_back();
-        rebuildPositions(installed);
-    }
+    if (position == count) return false;
+    installed.directories.erase(installed.fileReference[position]);
+    // By its place, not its reference: several drives indexed together may
+    // share a reference, and the position map then names another record.
+    removeAt(installed, position);
     return true;
 }
 
@@ -143,7 +138,7 @@ extern "C" KESTRION_API bool zent_delete_path(const char* path, uint8_t recycleF
             if (forgetDeletedItems(state.index, target.path, outcome) != 0) {
                 // Hosts that cache answers by revision must see the rows go.
                 state.indexRevision.fetch_add(1);
-                state.indexedFileCount.store(static_cast<int64_t>(state.index.records.size()));
+                state.indexedFileCount.store(static_cast<int64_t>(entryCount(state.index)));
             }
         }
         if (outcome.code != 0 || outcome.aborted) {

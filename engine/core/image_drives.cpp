@@ -8,10 +8,12 @@ char16_t imageDriveOf(std::u16string_view path, std::u16string_view imageLetters
     return imageLetters.find(letter) != std::u16string_view::npos ? letter : 0;
 }
 
-char16_t imageDriveIn(const std::vector<FileRecord>& records, std::u16string_view imageLetters) {
+char16_t imageDriveIn(const InstalledIndex& index, std::u16string_view imageLetters) {
     if (imageLetters.empty()) return 0;
-    for (const FileRecord& record : records) {
-        if (const char16_t letter = imageDriveOf(record.path, imageLetters)) return letter;
+    std::u16string path;
+    for (size_t i = 0; i < entryCount(index); ++i) {
+        pathAt(index, i, path);
+        if (const char16_t letter = imageDriveOf(path, imageLetters)) return letter;
     }
     return 0;
 }

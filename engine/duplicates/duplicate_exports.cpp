@@ -25,7 +25,7 @@ KESTRION_API char* zent_find_duplicates_json(uint64_t minSizeBytes, uint32_t max
         char16_t letter = 0;
         {
             std::shared_lock lock(engineState().indexLock);
-            letter = imageDriveIn(engineState().index.records, images);
+            letter = imageDriveIn(engineState().index, images);
         }
         if (letter != 0) {
             setLastError(imageDriveRefusal(letter));

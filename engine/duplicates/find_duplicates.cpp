@@ -322,7 +322,7 @@ std::vector<DuplicateGroup> findDuplicates(const DuplicateLimits& limits) {
     std::vector<FileRecord> records;
     {
         std::shared_lock lock(state.indexLock);
-        records = state.index.records;
+        records = installedRecords(state.index);
     }
     const size_t n = records.size();
     scan.totalFiles += n;

@@ -1,30 +1,263 @@
 #include "engine/index/installed_index.h"
 
+#include <algorithm>
 #include <utility>
 
-#include "engine/core/case_compare.h"
 #include "engine/core/engine_state.h"
 #include "engine/index/categories.h"
 #include "engine/index/file_time.h"
 #include "engine/index/path_text.h"
+#include "platform/case_compare.h"
 #include "platform/files.h"
 
-void installIndex(InstalledIndex& installed, FileIndex&& built) {
-    installed.records = std::move(built.records);
-    installed.directories = std::move(built.directories);
-    installed.rootReference = built.rootReference;
-    installed.rootPath = std::move(built.rootPath);
-    pruneNonDirectories(installed);
+namespace {
+
+constexpr size_t npos = std::u16string_view::npos;
+
+// The folder of a path and where its name starts.
+std::pair<std::u16string_view, size_t> splitPath(std::u16string_view path) {
+    const size_t cut = path.rfind(u'\\');
+    if (cut == npos) return {std::u16string_view(), 0};
+    return {path.substr(0, cut), cut + 1};
+}
+
+uint32_t internExtension(InstalledIndex& installed, const std::u16string& extension) {
+    if (extension.empty()) return 0;
+    const auto [found, added] =
+        installed.extensionIds.try_emplace(extension, static_cast<uint32_t>(installed.extensions.size()));
+    if (added) installed.extensions.push_back(extension);
+    return found->second;
+}
+
+// Appends a name to both arenas; returns where it starts.
+uint32_t storeName(InstalledIndex& installed, std::u16string_view name) {
+    const auto start = static_cast<uint32_t>(installed.names.size());
+    installed.names.append(name);
+    const char16_t* table = upperCaseTable();
+    for (const char16_t unit : name) installed.foldedNames.push_back(table[unit]);
+    return start;
+}
+
+void setEntry(InstalledIndex& installed, size_t position, const FileRecord& record, uint32_t folder,
+              size_t nameFrom) {
+    const std::u16string_view name = std::u16string_view(record.path).substr(nameFrom);
+    installed.folder[position] = folder;
+    installed.nameStart[position] = storeName(installed, name);
+    installed.nameLength[position] = static_cast<uint32_t>(name.size());
+    installed.extension[position] = internExtension(installed, record.extension);
+    installed.category[position] = record.category;
+    installed.isDirectory[position] = record.isDirectory ? 1 : 0;
+    installed.fileReference[position] = record.fileReference;
+    installed.parentReference[position] = record.parentReference;
+    installed.size[position] = record.size;
+    installed.createdUnix[position] = record.createdUnix;
+    installed.modifiedUnix[position] = record.modifiedUnix;
+    installed.changedUnix[position] = record.changedUnix;
+}
+
+// One record, its folder looked up by the whole folder path.
+void setEntry(InstalledIndex& installed, size_t position, const FileRecord& record) {
+    const auto [folderPath, nameFrom] = splitPath(record.path);
+    const uint32_t folder = nameFrom == 0 ? 0 : internFolder(installed.folders, folderPath);
+    setEntry(installed, position, record, folder, nameFrom);
+}
+
+template <typename Each>
+void forEachColumn(InstalledIndex& installed, Each each) {
+    each(installed.folder);
+    each(installed.nameStart);
+    each(installed.nameLength);
+    each(installed.extension);
+    each(installed.category);
+    each(installed.isDirectory);
+    each(installed.fileReference);
+    each(installed.parentReference);
+    each(installed.size);
+    each(installed.createdUnix);
+    each(installed.modifiedUnix);
+    each(installed.changedUnix);
+}
+
+void resizeColumns(InstalledIndex& installed, size_t count) {
+    forEachColumn(installed, [&](auto& column) { column.resize(count); });
+}
+
+void moveEntry(InstalledIndex& installed, size_t from, size_t to) {
+    forEachColumn(installed, [&](auto& column) { column[to] = column[from]; });
+}
+
+void clearEntries(InstalledIndex& installed) {
+    forEachColumn(installed, [](auto& column) { std::remove_reference_t<decltype(column)>().swap(column); });
+    std::u16string().swap(installed.names);
+    std::u16string().swap(installed.foldedNames);
+    installed.unusedNameUnits = 0;
+    installed.extensions.assign(1, std::u16string());
+    installed.extensionIds.clear();
+    installed.folders = FolderTree();
+    installed.positions.clear();
+}
+
+void fillFrom(InstalledIndex& installed, std::vector<FileRecord>&& records) {
+    clearEntries(installed);
+    resizeColumns(installed, records.size());
+    size_t units = 0;
+    for (const FileRecord& record : records) units += record.path.size();
+    installed.names.reserve(units / 3);
+    installed.foldedNames.reserve(units / 3);
+    // Whole folder paths seen so far, as views into the records' own paths:
+    // one look-up a record instead of one a level.
+    std::unordered_map<std::u16string_view, uint32_t> folderOf;
+    folderOf.reserve(records.size() / 8 + 16);
+    for (size_t i = 0; i < records.size(); ++i) {
+        const auto [folderPath, nameFrom] = splitPath(records[i].path);
+        uint32_t folder = 0;
+        if (nameFrom != 0) {
+            const auto [found, added] = folderOf.try_emplace(folderPath, 0);
+            if (added) found->second = internFolder(installed.folders, folderPath);
+            folder = found->second;
+        }
+        setEntry(installed, i, records[i], folder, nameFrom);
+    }
+    folderOf.clear();
+    std::vector<FileRecord>().swap(records);
     rebuildPositions(installed);
+}
+
+// Rewrites both arenas in index order once removals and renames have left
+// half of them unused.
+void compactNamesIfWasteful(InstalledIndex& installed) {
+    if (installed.unusedNameUnits < 65536 || installed.unusedNameUnits * 2 < installed.names.size()) return;
+    std::u16string names;
+    std::u16string folded;
+    names.reserve(installed.names.size() - installed.unusedNameUnits);
+    folded.reserve(names.capacity());
+    for (size_t i = 0; i < entryCount(installed); ++i) {
+        const uint32_t start = installed.nameStart[i];
+        const uint32_t length = installed.nameLength[i];
+        installed.nameStart[i] = static_cast<uint32_t>(names.size());
+        names.append(installed.names, start, length);
+        folded.append(installed.foldedNames, start, length);
+    }
+    installed.names = std::move(names);
+    installed.foldedNames = std::move(folded);
+    installed.unusedNameUnits = 0;
+}
+
+// Length of every folder node's path, computed once for the whole tree.
+std::vector<uint32_t> folderPathLengths(const FolderTree& tree) {
+    constexpr uint32_t unknown = UINT32_MAX;
+    std::vector<uint32_t> lengths(tree.parent.size(), unknown);
+    lengths[0] = 0;
+    std::vector<uint32_t> chain;
+    for (uint32_t node = 1; node < lengths.size(); ++node) {
+        for (uint32_t up = node; lengths[up] == unknown; up = tree.parent[up]) chain.push_back(up);
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+            const uint32_t parent = tree.parent[*it];
+            lengths[*it] = (parent == 0 ? 0 : lengths[parent] + 1) + static_cast<uint32_t>(tree.name[*it].size());
+        }
+        chain.clear();
+    }
+    return lengths;
+}
+
+bool sameText(std::u16string_view a, std::u16string_view b, bool ignoreCase) {
+    return ignoreCase ? equalsIgnoreCase(a, b) : a == b;
+}
+
+// Which folder nodes lie at or below path: 1 for those, 0 for the rest.
+std::vector<uint8_t> foldersAtOrBelow(const InstalledIndex& installed, std::u16string_view path, bool ignoreCase) {
+    const FolderTree& tree = installed.folders;
+    const std::vector<uint32_t> lengths = folderPathLengths(tree);
+    constexpr uint8_t unknown = 2;
+    std::vector<uint8_t> marks(tree.parent.size(), unknown);
+    marks[0] = 0;
+    std::vector<uint32_t> chain;
+    std::u16string text;
+    for (uint32_t node = 1; node < marks.size(); ++node) {
+        for (uint32_t up = node; marks[up] == unknown; up = tree.parent[up]) chain.push_back(up);
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+            uint8_t mark = marks[tree.parent[*it]];
+            if (mark == 0 && lengths[*it] == path.size()) {
+                text.clear();
+                appendFolderPath(installed, *it, text);
+                mark = sameText(text, path, ignoreCase) ? 1 : 0;
+            }
+            marks[*it] = mark;
+        }
+        chain.clear();
+    }
+    return marks;
+}
+
+// Whether the entry's own path is exactly path (or equal ignoring case).
+bool entryPathIs(const InstalledIndex& installed, size_t position, std::u16string_view path,
+                 const std::vector<uint32_t>& lengths, bool ignoreCase, std::u16string& scratch) {
+    const uint32_t node = installed.folder[position];
+    const size_t length = (node == 0 ? 0 : lengths[node] + 1) + installed.nameLength[position];
+    if (length != path.size()) return false;
+    pathAt(installed, position, scratch);
+    return sameText(scratch, path, ignoreCase);
+}
+
+// Drops, keeping the order of the rest, the entries gone() names; forgets
+// their references in the directory map when forgetFolders.
+template <typename Gone>
+size_t eraseEntriesWhere(InstalledIndex& installed, bool forgetFolders, Gone gone) {
+    const size_t count = entryCount(installed);
+    size_t kept = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (gone(i)) {
+            if (forgetFolders) installed.directories.erase(installed.fileReference[i]);
+            installed.unusedNameUnits += installed.nameLength[i];
+            continue;
+        }
+        if (kept != i) moveEntry(installed, i, kept);
+        ++kept;
+    }
+    if (kept == count) return 0;
+    resizeColumns(installed, kept);
+    rebuildPositions(installed);
+    compactNamesIfWasteful(installed);
+    return count - kept;
+}
+
+size_t removeAtOrBelow(InstalledIndex& installed, std::u16string_view path, bool ignoreCase, bool forgetFolders) {
+    if (path.empty()) return 0;
+    const std::vector<uint8_t> below = foldersAtOrBelow(installed, path, ignoreCase);
+    const std::vector<uint32_t> lengths = folderPathLengths(installed.folders);
+    std::u16string scratch;
+    return eraseEntriesWhere(installed, forgetFolders, [&](size_t i) {
+        return below[installed.folder[i]] != 0 || entryPathIs(installed, i, path, lengths, ignoreCase, scratch);
+    });
+}
+
+}  // namespace
+
+InstalledIndex storeOf(FileIndex&& built) {
+    InstalledIndex store;
+    fillFrom(store, std::move(built.records));
+    store.directories = std::move(built.directories);
+    store.rootReference = built.rootReference;
+    store.rootPath = std::move(built.rootPath);
+    pruneNonDirectories(store);
+    return store;
+}
+
+void installStore(InstalledIndex& installed, InstalledIndex& store) {
+    std::swap(installed, store);
     engineState().indexRevision.fetch_add(1);
 }
 
+void installIndex(InstalledIndex& installed, FileIndex&& built) {
+    InstalledIndex store = storeOf(std::move(built));
+    installStore(installed, store);
+}
+
 void installRecords(InstalledIndex& installed, std::vector<FileRecord>&& records) {
-    installed.records = std::move(records);
+    fillFrom(installed, std::move(records));
     ReferenceMap<DirectoryEntry>().swap(installed.directories);
     installed.rootReference = 0;
     installed.rootPath.clear();
-    rebuildPositions(installed);
     engineState().indexRevision.fetch_add(1);
 }
 
@@ -32,13 +265,76 @@ void pruneNonDirectories(InstalledIndex& installed) {
     std::erase_if(installed.directories, [](const auto& entry) { return !entry.second.isDirectory; });
 }
 
-void rebuildPositions(InstalledIndex& installed) {
-    ReferenceMap<uint32_t> positions;
-    positions.reserve(installed.records.size() * 2 + 1);
-    for (size_t i = 0; i < installed.records.size(); ++i) {
-        positions[installed.records[i].fileReference] = static_cast<uint32_t>(i);
+void rebuildPositions(InstalledIndex& installed) { installed.positions.rebuild(installed.fileReference); }
+
+void appendFolderPath(const InstalledIndex& installed, uint32_t node, std::u16string& out) {
+    const FolderTree& tree = installed.folders;
+    // From the node up; a tree deeper than the array spills into deep.
+    uint32_t chain[128];
+    size_t depth = 0;
+    std::vector<uint32_t> deep;
+    for (uint32_t up = node; up != 0; up = tree.parent[up]) {
+        if (depth < std::size(chain)) chain[depth++] = up;
+        else deep.push_back(up);
     }
-    installed.positions = std::move(positions);
+    bool first = true;
+    const auto append = [&](uint32_t folder) {
+        if (!first) out.push_back(u'\\');
+        first = false;
+        out.append(tree.name[folder]);
+    };
+    for (auto it = deep.rbegin(); it != deep.rend(); ++it) append(*it);
+    for (size_t i = depth; i-- > 0;) append(chain[i]);
+}
+
+void pathAt(const InstalledIndex& installed, size_t position, std::u16string& out) {
+    out.clear();
+    const uint32_t node = installed.folder[position];
+    if (node != 0) {
+        appendFolderPath(installed, node, out);
+        out.push_back(u'\\');
+    }
+    out.append(nameAt(installed, position));
+}
+
+std::u16string pathAt(const InstalledIndex& installed, size_t position) {
+    std::u16string path;
+    pathAt(installed, position, path);
+    return path;
+}
+
+void recordAt(const InstalledIndex& installed, size_t position, FileRecord& out) {
+    out.fileReference = installed.fileReference[position];
+    out.parentReference = installed.parentReference[position];
+    pathAt(installed, position, out.path);
+    out.extension = extensionAt(installed, position);
+    out.isDirectory = installed.isDirectory[position] != 0;
+    out.category = installed.category[position];
+    out.size = installed.size[position];
+    out.createdUnix = installed.createdUnix[position];
+    out.modifiedUnix = installed.modifiedUnix[position];
+    out.changedUnix = installed.changedUnix[position];
+}
+
+FileRecord recordAt(const InstalledIndex& installed, size_t position) {
+    FileRecord record;
+    recordAt(installed, position, record);
+    return record;
+}
+
+std::vector<FileRecord> installedRecords(const InstalledIndex& installed) {
+    std::vector<FileRecord> records(entryCount(installed));
+    for (size_t i = 0; i < records.size(); ++i) recordAt(installed, i, records[i]);
+    return records;
+}
+
+uint32_t positionAtPath(const InstalledIndex& installed, std::u16string_view path) {
+    const std::vector<uint32_t> lengths = folderPathLengths(installed.folders);
+    std::u16string scratch;
+    for (size_t i = 0; i < entryCount(installed); ++i) {
+        if (entryPathIs(installed, i, path, lengths, false, scratch)) return static_cast<uint32_t>(i);
+    }
+    return ReferenceTable::none;
 }
 
 void upsertRecord(InstalledIndex& installed, uint64_t fileReference, uint64_t parentReference,
@@ -68,26 +364,38 @@ void upsertRecord(InstalledIndex& installed, uint64_t fileReference, uint64_t pa
     }
     record.path = std::move(path);
 
-    auto found = installed.positions.find(fileReference);
-    if (found != installed.positions.end()) {
-        installed.records[found->second] = std::move(record);
+    const uint32_t found = positionOf(installed, fileReference);
+    if (found != ReferenceTable::none) {
+        installed.unusedNameUnits += installed.nameLength[found];
+        setEntry(installed, found, record);
+        compactNamesIfWasteful(installed);
     } else {
-        installed.positions[fileReference] = static_cast<uint32_t>(installed.records.size());
-        installed.records.push_back(std::move(record));
+        const size_t position = entryCount(installed);
+        resizeColumns(installed, position + 1);
+        setEntry(installed, position, record);
+        installed.positions.assign(installed.fileReference, static_cast<uint32_t>(position));
     }
 }
 
-void removeRecord(InstalledIndex& installed, uint64_t fileReference) {
-    auto found = installed.positions.find(fileReference);
-    if (found == installed.positions.end()) return;
-    const uint32_t position = found->second;
-    const size_t last = installed.records.size() - 1;
+void removeAt(InstalledIndex& installed, size_t position) {
+    const size_t last = entryCount(installed) - 1;
+    const uint64_t reference = installed.fileReference[position];
+    if (positionOf(installed, reference) == position) installed.positions.erase(installed.fileReference, reference);
+    installed.unusedNameUnits += installed.nameLength[position];
     if (position != last) {
-        installed.records[position] = std::move(installed.records[last]);
-        installed.positions[installed.records[position].fileReference] = position;
+        const bool movedIsMapped = positionOf(installed, installed.fileReference[last]) == last;
+        moveEntry(installed, last, position);
+        // The moved entry's slot still reads its key from the last row.
+        if (movedIsMapped) installed.positions.assign(installed.fileReference, static_cast<uint32_t>(position));
     }
-    installed.records.pop_back();
-    installed.positions.erase(fileReference);
+    resizeColumns(installed, last);
+    compactNamesIfWasteful(installed);
+}
+
+void removeRecord(InstalledIndex& installed, uint64_t fileReference) {
+    const uint32_t position = positionOf(installed, fileReference);
+    if (position == ReferenceTable::none) return;
+    removeAt(installed, position);
 }
 
 bool isSameOrBelow(std::u16string_view path, std::u16string_view folderPath) {
@@ -96,13 +404,7 @@ bool isSameOrBelow(std::u16string_view path, std::u16string_view folderPath) {
 }
 
 void removeRecordsUnder(InstalledIndex& installed, std::u16string_view folderPath) {
-    if (folderPath.empty()) return;
-    const size_t before = installed.records.size();
-    std::erase_if(installed.records, [&](const FileRecord& record) { return isSameOrBelow(record.path, folderPath); });
-    if (installed.records.size() != before) {
-        installed.records.shrink_to_fit();
-        rebuildPositions(installed);
-    }
+    removeAtOrBelow(installed, folderPath, true, false);
 }
 
 bool isSameOrBelowExactly(std::u16string_view path, std::u16string_view folderPath) {
@@ -110,50 +412,67 @@ bool isSameOrBelowExactly(std::u16string_view path, std::u16string_view folderPa
     return path.size() == folderPath.size() || path[folderPath.size()] == u'\\';
 }
 
-namespace {
-
-// One pass: drops the records the predicate names, and their references from
-// the directory map, then renumbers the positions once.
-template <typename Gone>
-size_t eraseRecordsWhere(InstalledIndex& installed, Gone gone) {
-    const size_t before = installed.records.size();
-    std::erase_if(installed.records, [&](const FileRecord& record) {
-        if (!gone(record)) return false;
-        installed.directories.erase(record.fileReference);
-        return true;
-    });
-    const size_t removed = before - installed.records.size();
-    if (removed != 0) rebuildPositions(installed);
-    return removed;
-}
-
-}  // namespace
-
 size_t removeRecordsAtOrBelow(InstalledIndex& installed, std::u16string_view path) {
-    if (path.empty()) return 0;
-    return eraseRecordsWhere(installed,
-                             [&](const FileRecord& record) { return isSameOrBelowExactly(record.path, path); });
+    return removeAtOrBelow(installed, path, false, true);
 }
 
 size_t removeRecordsAtPaths(InstalledIndex& installed, const std::unordered_set<std::u16string>& paths) {
     if (paths.empty()) return 0;
-    return eraseRecordsWhere(installed, [&](const FileRecord& record) { return paths.count(record.path) != 0; });
+    // Only entries named like one of the paths can be one of them.
+    std::unordered_set<std::u16string_view> names;
+    for (const std::u16string& path : paths) names.insert(std::u16string_view(path).substr(splitPath(path).second));
+    std::u16string scratch;
+    return eraseEntriesWhere(installed, true, [&](size_t i) {
+        if (!names.count(nameAt(installed, i))) return false;
+        pathAt(installed, i, scratch);
+        return paths.count(scratch) != 0;
+    });
 }
 
 void renamePathPrefix(InstalledIndex& installed, std::u16string_view oldPath, std::u16string_view newPath,
                       uint64_t fileReference, uint64_t newParentReference) {
     if (oldPath.empty() || newPath.empty() || equalsIgnoreCase(oldPath, newPath)) return;
-    for (FileRecord& record : installed.records) {
-        if (!isSameOrBelow(record.path, oldPath)) continue;
-        std::u16string renamed(newPath);
-        renamed.append(record.path, oldPath.size());
-        record.path = std::move(renamed);
-        if (record.fileReference == fileReference) record.parentReference = newParentReference;
+    // The folders below the old path move as a whole: each becomes the node of
+    // its new path, and the entries inside only change their folder.
+    const std::vector<uint8_t> below = foldersAtOrBelow(installed, oldPath, true);
+    const std::vector<uint32_t> lengths = folderPathLengths(installed.folders);
+    std::unordered_map<uint32_t, uint32_t> moved;
+    std::u16string text;
+    const auto movedFolder = [&](uint32_t node) {
+        const auto [found, added] = moved.try_emplace(node, 0);
+        if (added) {
+            text.assign(newPath);
+            std::u16string old;
+            appendFolderPath(installed, node, old);
+            text.append(old, oldPath.size());
+            found->second = internFolder(installed.folders, text);
+        }
+        return found->second;
+    };
+    const auto [newFolder, newNameFrom] = splitPath(newPath);
+    const std::u16string_view newName = newPath.substr(newNameFrom);
+    std::u16string scratch;
+    for (size_t i = 0; i < entryCount(installed); ++i) {
+        const uint32_t node = installed.folder[i];
+        if (below[node] != 0) {
+            installed.folder[i] = movedFolder(node);
+        } else if (entryPathIs(installed, i, oldPath, lengths, true, scratch)) {
+            installed.folder[i] = newNameFrom == 0 ? 0 : internFolder(installed.folders, newFolder);
+            installed.unusedNameUnits += installed.nameLength[i];
+            installed.nameStart[i] = storeName(installed, newName);
+            installed.nameLength[i] = static_cast<uint32_t>(newName.size());
+        } else {
+            continue;
+        }
+        if (installed.fileReference[i] == fileReference) installed.parentReference[i] = newParentReference;
     }
+    compactNamesIfWasteful(installed);
 }
 
 void forgetSubtree(InstalledIndex& installed, uint64_t fileReference) {
     if (fileReference == 0) return;
+    // Grows the subtree until a pass over the folder map adds nothing: one
+    // pass a level of depth, so the cost is depth times folders.
     ReferenceSet subtree{fileReference};
     for (bool grew = true; grew;) {
         grew = false;
@@ -170,7 +489,7 @@ void forgetSubtree(InstalledIndex& installed, uint64_t fileReference) {
 FileIndex snapshotForCache(const InstalledIndex& installed, uint64_t journalId, int64_t nextUsn, bool liveCapable,
                            bool includeDirectories, bool allDrives, std::u16string driveLetter) {
     FileIndex snapshot;
-    snapshot.records = installed.records;
+    snapshot.records = installedRecords(installed);
     snapshot.directories = installed.directories;
     snapshot.rootReference = installed.rootReference;
     snapshot.rootPath = installed.rootPath;
@@ -181,4 +500,16 @@ FileIndex snapshotForCache(const InstalledIndex& installed, uint64_t journalId, 
     snapshot.allDrives = allDrives;
     snapshot.driveLetter = std::move(driveLetter);
     return snapshot;
+}
+
+size_t storeBytes(const InstalledIndex& installed) {
+    size_t bytes = 0;
+    forEachColumn(const_cast<InstalledIndex&>(installed),
+                  [&](auto& column) { bytes += column.capacity() * sizeof(column[0]); });
+    bytes += (installed.names.capacity() + installed.foldedNames.capacity()) * sizeof(char16_t);
+    bytes += installed.positions.bytes();
+    const FolderTree& tree = installed.folders;
+    bytes += tree.parent.capacity() * sizeof(uint32_t) + tree.name.capacity() * sizeof(std::u16string) +
+             tree.slots.capacity() * sizeof(uint32_t);
+    return bytes;
 }

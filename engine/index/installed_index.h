@@ -1,26 +1,69 @@
 // The index the engine searches, and the operations that change it.
 // Callers hold indexLock exclusively for every operation here except the
-// cache snapshot (shared); the operations do no locking themselves.
+// readers (shared); the operations do no locking themselves.
+//
+// The store keeps no full paths. Each entry is its folder (a node of a tree
+// of folder names shared by all entries) and its own name; the columns are
+// separate arrays in index order, so a scan reads only what it tests. Names
+// sit in one arena beside an upper-cased copy for name terms. A folder
+// rename re-points folder nodes instead of rewriting every path below it.
+//
+// A path is split at its last backslash: the text before is the folder (a
+// node, split the same way), the text after the name. A path without a
+// backslash has no folder (node 0). Every text splits and joins back to
+// itself, so a path the engine shows is exactly the one it was given.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "engine/index/file_record.h"
+#include "engine/index/folder_tree.h"
+#include "engine/index/reference_table.h"
 
 struct FileAttributes;
 
 struct InstalledIndex {
-    std::vector<FileRecord> records;
+    // One value per entry, in index order.
+    std::vector<uint32_t> folder;
+    std::vector<uint32_t> nameStart;  // in names and foldedNames
+    std::vector<uint32_t> nameLength;
+    std::vector<uint32_t> extension;  // into extensions
+    std::vector<uint8_t> category;
+    std::vector<uint8_t> isDirectory;
+    std::vector<uint64_t> fileReference;
+    std::vector<uint64_t> parentReference;
+    std::vector<uint64_t> size;
+    std::vector<int64_t> createdUnix;
+    std::vector<int64_t> modifiedUnix;
+    std::vector<int64_t> changedUnix;
+
+    std::u16string names;
+    std::u16string foldedNames;  // simple upper-case mapping of names, unit by unit
+    size_t unusedNameUnits = 0;  // left behind by removals and renames
+
+    std::vector<std::u16string> extensions{std::u16string()};
+    std::unordered_map<std::u16string, uint32_t> extensionIds;
+
+    FolderTree folders;
+    ReferenceTable positions;  // fileReference -> position
+
     ReferenceMap<DirectoryEntry> directories;
     uint64_t rootReference = 0;
     std::u16string rootPath;
-    ReferenceMap<uint32_t> positions;  // fileReference -> position in records
 };
+
+// The store of a built index, made without any lock held: turning a million
+// records into columns takes long enough to hold up every search.
+InstalledIndex storeOf(FileIndex&& built);
+// Swaps store in under the exclusive lock and advances indexRevision; the
+// replaced store comes back in store, to be freed after the lock.
+void installStore(InstalledIndex& installed, InstalledIndex& store);
 
 // Whole replacement; both advance indexRevision.
 void installIndex(InstalledIndex& installed, FileIndex&& built);
@@ -28,6 +71,33 @@ void installRecords(InstalledIndex& installed, std::vector<FileRecord>&& records
 
 void pruneNonDirectories(InstalledIndex& installed);
 void rebuildPositions(InstalledIndex& installed);
+
+// Reading entries.
+inline size_t entryCount(const InstalledIndex& installed) { return installed.fileReference.size(); }
+inline std::u16string_view nameAt(const InstalledIndex& installed, size_t position) {
+    return {installed.names.data() + installed.nameStart[position], installed.nameLength[position]};
+}
+inline std::u16string_view foldedNameAt(const InstalledIndex& installed, size_t position) {
+    return {installed.foldedNames.data() + installed.nameStart[position], installed.nameLength[position]};
+}
+inline const std::u16string& extensionAt(const InstalledIndex& installed, size_t position) {
+    return installed.extensions[installed.extension[position]];
+}
+// The folder node's path (empty for node 0), appended to out.
+void appendFolderPath(const InstalledIndex& installed, uint32_t node, std::u16string& out);
+// The entry's full path, into out (replacing what it held).
+void pathAt(const InstalledIndex& installed, size_t position, std::u16string& out);
+std::u16string pathAt(const InstalledIndex& installed, size_t position);
+// The entry as a record of its own, into out (reusing its storage).
+void recordAt(const InstalledIndex& installed, size_t position, FileRecord& out);
+FileRecord recordAt(const InstalledIndex& installed, size_t position);
+std::vector<FileRecord> installedRecords(const InstalledIndex& installed);
+// Position of the entry with that reference, or ReferenceTable::none.
+inline uint32_t positionOf(const InstalledIndex& installed, uint64_t reference) {
+    return installed.positions.lookup(installed.fileReference, reference);
+}
+// Position of the entry at exactly this path, or ReferenceTable::none.
+uint32_t positionAtPath(const InstalledIndex& installed, std::u16string_view path);
 
 // Single-record and subtree changes made by live updates and deletion.
 // They leave indexRevision to their callers.
@@ -38,6 +108,8 @@ void upsertRecord(InstalledIndex& installed, uint64_t fileReference, uint64_t pa
 void upsertRecord(InstalledIndex& installed, uint64_t fileReference, uint64_t parentReference,
                   std::u16string path, bool isDirectory, const FileAttributes* attributes);
 void removeRecord(InstalledIndex& installed, uint64_t fileReference);
+// Removes the entry at position; the last entry moves into the gap.
+void removeAt(InstalledIndex& installed, size_t position);
 void removeRecordsUnder(InstalledIndex& installed, std::u16string_view folderPath);
 
 // For an item known to be gone from the disk with everything below it: removes
@@ -58,6 +130,9 @@ void forgetSubtree(InstalledIndex& installed, uint64_t fileReference);
 // Copy of the installed index plus the request and journal fields, for the cache.
 FileIndex snapshotForCache(const InstalledIndex& installed, uint64_t journalId, int64_t nextUsn, bool liveCapable,
                            bool includeDirectories, bool allDrives, std::u16string driveLetter);
+
+// Bytes the store holds (its arrays' capacities), for the benchmarks.
+size_t storeBytes(const InstalledIndex& installed);
 
 // True when path is folderPath itself or lies below it (ignoring case).
 bool isSameOrBelow(std::u16string_view path, std::u16string_view folderPath);

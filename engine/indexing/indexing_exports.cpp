@@ -37,9 +37,10 @@ void installEmpty(EngineState& state) {
 // Installs a loaded cache and makes it searchable.
 void installCache(EngineState& state, FileIndex&& cached) {
     const int64_t recordCount = static_cast<int64_t>(cached.records.size());
+    InstalledIndex store = storeOf(std::move(cached));
     {
         std::unique_lock<std::shared_mutex> lock(state.indexLock);
-        installIndex(state.index, std::move(cached));
+        installStore(state.index, store);
     }
     state.indexedFileCount = recordCount;
     state.indexReady = true;

@@ -94,7 +94,9 @@ void runSingleDrive(const IndexingJob& job) {
     }
     const int64_t recordCount = static_cast<int64_t>(built.records.size());
     const std::vector<IndexedDrive> drives{indexedDriveOf(job.driveLetter, built)};
-    if (!installIfCurrent(job, [&](InstalledIndex& index) { installIndex(index, std::move(built)); })) return;
+    InstalledIndex store = storeOf(std::move(built));
+    if (!installIfCurrent(job, [&](InstalledIndex& index) { installStore(index, store); })) return;
+    store = InstalledIndex();  // the replaced index, freed after the lock
     saveCache(job, drives);
     publishSuccess(job, recordCount, drives);
 }
@@ -131,9 +133,11 @@ void runAllDrives(const IndexingJob& job) {
         return;
     }
     const int64_t recordCount = static_cast<int64_t>(accumulated.records.size());
-    if (!installIfCurrent(job, [&](InstalledIndex& index) { installIndex(index, std::move(accumulated)); })) {
+    InstalledIndex store = storeOf(std::move(accumulated));
+    if (!installIfCurrent(job, [&](InstalledIndex& index) { installStore(index, store); })) {
         return;
     }
+    store = InstalledIndex();  // the replaced index, freed after the lock
     saveCache(job, drives);
     publishSuccess(job, recordCount, drives);
 }

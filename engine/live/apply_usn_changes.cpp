@@ -91,17 +91,17 @@ void readLookups(std::vector<FileLookup>& lookups) {
 
 void fillLookedUp(InstalledIndex& installed, const std::vector<FileLookup>& lookups) {
     for (const FileLookup& lookup : lookups) {
-        const auto position = installed.positions.find(lookup.fileReference);
-        if (!lookup.found || position == installed.positions.end()) continue;
-        FileRecord& record = installed.records[position->second];
-        const bool unknown = record.size == 0 && record.createdUnix == 0 && record.modifiedUnix == 0;
-        if (record.isDirectory || !unknown || record.path != lookup.path) continue;
+        const uint32_t position = positionOf(installed, lookup.fileReference);
+        if (!lookup.found || position == ReferenceTable::none) continue;
+        const bool unknown = installed.size[position] == 0 && installed.createdUnix[position] == 0 &&
+                             installed.modifiedUnix[position] == 0;
+        if (installed.isDirectory[position] != 0 || !unknown || pathAt(installed, position) != lookup.path) continue;
         // Filling in what was unknown changes no answer (a search reads
         // unknown details from the disk), so the revision stays.
-        record.size = lookup.attributes.size;
-        record.createdUnix = unixFromFileTime(lookup.attributes.creationTime);
-        record.modifiedUnix = unixFromFileTime(lookup.attributes.lastWriteTime);
-        record.changedUnix = record.modifiedUnix;
+        installed.size[position] = lookup.attributes.size;
+        installed.createdUnix[position] = unixFromFileTime(lookup.attributes.creationTime);
+        installed.modifiedUnix[position] = unixFromFileTime(lookup.attributes.lastWriteTime);
+        installed.changedUnix[position] = installed.modifiedUnix[position];
     }
 }
 
@@ -195,6 +195,6 @@ void applyUsnChanges(InstalledIndex& installed, const VolumeRoot& root, const st
     }
 
     EngineState& state = engineState();
-    state.indexedFileCount.store(static_cast<int64_t>(installed.records.size()));
+    state.indexedFileCount.store(static_cast<int64_t>(entryCount(installed)));
     state.indexRevision.fetch_add(1);
 }

@@ -56,7 +56,7 @@ bool reconcile(LiveSession& session, const std::u16string& root, std::vector<Dir
         }
         changed = applyReconcile(state.index, plan);
         if (changed) {
-            state.indexedFileCount.store(static_cast<int64_t>(state.index.records.size()));
+            state.indexedFileCount.store(static_cast<int64_t>(entryCount(state.index)));
             state.indexRevision.fetch_add(1);
             // Marked with the change, so an unload that sees it also saves it.
             session.changed = true;

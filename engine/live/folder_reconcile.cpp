@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "engine/index/categories.h"
+#include "engine/index/entry_paths.h"
 #include "engine/index/indexed_drive.h"
 #include "engine/index/path_text.h"
 #include "platform/files.h"
@@ -230,7 +231,12 @@ ReconcilePlan planReconcile(const InstalledIndex& installed, std::u16string_view
     // none names another record.
     const char16_t tag = taggedLetter(firstReference);
     plan.nextReference = firstReference;
-    for (const FileRecord& record : installed.records) {
+    EntryPaths paths(installed);
+    FileRecord record;
+    for (size_t i = 0; i < entryCount(installed); ++i) {
+        record.fileReference = installed.fileReference[i];
+        record.isDirectory = installed.isDirectory[i] != 0;
+        paths.pathOf(i, record.path);
         if (taggedLetter(record.fileReference) == tag) {
             plan.nextReference = std::max(plan.nextReference, record.fileReference + 1);
         }

@@ -72,49 +72,87 @@ struct TermWeights {
 constexpr TermWeights nameWeights{1000, 820, 1100, 920, 80, 60, 420, 470, 360, 535, 425, 55, 40, 820};
 constexpr TermWeights pathWeights{610, 520, 660, 570, 40, 30, 220, 235, 180, 265, 210, 25, 20, 520};
 
-struct Placement {
-    bool atStart, atEnd, boundaryBefore, boundaryAfter;
-};
+using Placement = TermPlacement;
 
 Placement placementOf(std::u16string_view text, size_t q, size_t length) {
     const bool atEnd = q + length == text.size();
     return {q == 0, atEnd, q == 0 || isWordSeparator(text[q - 1]), atEnd || isWordSeparator(text[q + length])};
 }
 
-// The part a name or path term adds, or noMatch.
-int32_t termScore(std::u16string_view text, std::u16string_view term, bool hasWildcard,
+// The part a term adds, from where its phrase and words are first found in
+// a text of textSize units, or noMatch.
+int32_t weighTerm(TermLocator& locator, size_t textSize, std::u16string_view term,
                   const std::vector<std::u16string>& words, const TermWeights& weights) {
-    if (hasWildcard) return wildcardMatch(text, term) ? weights.wildcard : noMatch;
     int32_t part = 0;
-    const size_t phrase = findIgnoreCase(text, term);
-    if (phrase != std::u16string_view::npos) {
-        const Placement at = placementOf(text, phrase, term.size());
+    const std::optional<Placement> phrase = locator.locate(0, term);
+    if (phrase) {
+        const Placement& at = *phrase;
         if (at.atEnd) part = at.atStart ? weights.phraseStartAtEnd : weights.phraseElsewhereAtEnd;
         else part = at.atStart ? weights.phraseStart : weights.phraseElsewhere;
         if (at.boundaryBefore) part += weights.phraseBoundaryBefore;
         if (at.boundaryAfter) part += weights.phraseBoundaryAfter;
-        if (text.size() == term.size()) part += weights.phraseWhole;
+        if (textSize == term.size()) part += weights.phraseWhole;
     }
-    for (const std::u16string& word : words) {
+    for (size_t i = 0; i < words.size(); ++i) {
+        const std::u16string& word = words[i];
         // A one-word term is its own phrase: its first occurrence is known.
-        const size_t q = word.size() == term.size() ? phrase : findIgnoreCase(text, word);
-        if (q == std::u16string_view::npos) return noMatch;
-        const Placement at = placementOf(text, q, word.size());
+        const std::optional<Placement> found = word.size() == term.size() ? phrase : locator.locate(i + 1, word);
+        if (!found) return noMatch;
+        const Placement& at = *found;
         if (at.atEnd) part += at.atStart ? weights.wordStartAtEnd : weights.wordElsewhereAtEnd;
         else part += at.atStart ? weights.wordStart : weights.wordElsewhere;
         if (at.boundaryBefore) part += weights.wordBoundaryBefore;
         if (at.boundaryAfter) part += weights.wordBoundaryAfter;
     }
-    if (phrase == std::u16string_view::npos && words.empty()) return noMatch;
+    if (!phrase && words.empty()) return noMatch;
     return part < 0 ? noMatch : part;
+}
+
+class WholeTextLocator : public TermLocator {
+public:
+    explicit WholeTextLocator(std::u16string_view text) : text_(text) {}
+    std::optional<TermPlacement> locate(size_t, std::u16string_view needle) override {
+        const size_t q = findIgnoreCase(text_, needle);
+        if (q == std::u16string_view::npos) return std::nullopt;
+        return placementOf(text_, q, needle.size());
+    }
+
+private:
+    std::u16string_view text_;
+};
+
+// The part a name or path term adds, or noMatch.
+int32_t termScore(std::u16string_view text, std::u16string_view term, bool hasWildcard,
+                  const std::vector<std::u16string>& words, const TermWeights& weights) {
+    if (hasWildcard) return wildcardMatch(text, term) ? weights.wildcard : noMatch;
+    WholeTextLocator locator(text);
+    return weighTerm(locator, text.size(), term, words, weights);
 }
 
 }  // namespace
 
 int32_t scoreRecord(const FileRecord& record, const SearchQuery& query, const CompiledRegex* expression) {
+    return scoreEntry(fileNameOf(record.path), record.path, record.isDirectory, query, expression);
+}
+
+int32_t pathTermPart(TermLocator& locator, size_t pathSize, const SearchQuery& query) {
+    return weighTerm(locator, pathSize, query.pathTerm, query.pathWords, pathWeights);
+}
+
+int32_t scoreEntry(std::u16string_view name, std::u16string_view path, bool isDirectory, const SearchQuery& query,
+                   const CompiledRegex* expression) {
     if (query.pathTerm.empty() && !query.hasName && !query.hasRegex && !query.hasFuzzy) return 0;
-    const std::u16string_view path = record.path;
-    const std::u16string_view name = fileNameOf(path);
+    if (query.hasName && query.hasPath) {
+        // The name decides first: most records fail there, before the path is read.
+        if (termScore(name, query.nameTerm, query.nameHasWildcard, query.nameWords, nameWeights) < 0) return noMatch;
+    }
+    const int32_t pathPart =
+        query.hasPath ? termScore(path, query.pathTerm, query.pathHasWildcard, query.pathWords, pathWeights) : 0;
+    return scoreWithPathPart(name, path, path.size(), isDirectory, query, expression, pathPart);
+}
+
+int32_t scoreWithPathPart(std::u16string_view name, std::u16string_view path, size_t pathSize, bool isDirectory,
+                          const SearchQuery& query, const CompiledRegex* expression, int32_t pathPart) {
     int32_t score = 0;
 
     if (query.hasName) {
@@ -123,17 +161,16 @@ int32_t scoreRecord(const FileRecord& record, const SearchQuery& query, const Co
         score += part;
     }
     if (query.hasPath) {
-        const int32_t part = termScore(path, query.pathTerm, query.pathHasWildcard, query.pathWords, pathWeights);
-        if (part < 0) return noMatch;
-        score += part;
+        if (pathPart < 0) return noMatch;
+        score += pathPart;
     }
     if (!query.hasName && query.hasPath) score += 30;
 
-    int32_t bonus = record.isDirectory ? -15 : 0;
+    int32_t bonus = isDirectory ? -15 : 0;
     if (expression != nullptr) {
         switch (regexPlace(path, path.size() - name.size(), *expression)) {
-            case RegexPlace::Name: bonus = record.isDirectory ? 465 : 480; break;
-            case RegexPlace::Path: bonus = record.isDirectory ? 265 : 280; break;
+            case RegexPlace::Name: bonus = isDirectory ? 465 : 480; break;
+            case RegexPlace::Path: bonus = isDirectory ? 265 : 280; break;
             case RegexPlace::None: return noMatch;
             case RegexPlace::GaveUp: return regexGaveUp;
         }
@@ -143,6 +180,6 @@ int32_t scoreRecord(const FileRecord& record, const SearchQuery& query, const Co
     if (fuzzy < 0) return noMatch;
 
     const auto namePenalty = static_cast<int32_t>(std::min<size_t>(name.size() / 8, 40));
-    const auto pathPenalty = static_cast<int32_t>(std::min<size_t>(path.size() / 24, 120));
+    const auto pathPenalty = static_cast<int32_t>(std::min<size_t>(pathSize / 24, 120));
     return score + fuzzy + bonus - namePenalty - pathPenalty;
 }

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -37,3 +38,31 @@ std::vector<std::u16string_view> splitTokens(std::u16string_view text);
 // value when it is not a result (regexGaveUp when the expression's matcher gave
 // up on it). expression is null when the query has none.
 int32_t scoreRecord(const FileRecord& record, const SearchQuery& query, const CompiledRegex* expression);
+// The same for an entry of the store: name is the last part of path.
+int32_t scoreEntry(std::u16string_view name, std::u16string_view path, bool isDirectory, const SearchQuery& query,
+                   const CompiledRegex* expression);
+
+// Where a text of a term was first found in the searched text.
+struct TermPlacement {
+    bool atStart, atEnd, boundaryBefore, boundaryAfter;
+};
+
+// Finds the texts of a term (index 0 the whole term, 1 on its words) in one
+// searched text, however that text is held.
+class TermLocator {
+public:
+    virtual std::optional<TermPlacement> locate(size_t index, std::u16string_view text) = 0;
+
+protected:
+    ~TermLocator() = default;
+};
+
+// The part the query's plain path term adds for a path of pathSize units
+// whose texts the locator finds, or noMatch.
+int32_t pathTermPart(TermLocator& locator, size_t pathSize, const SearchQuery& query);
+
+// scoreEntry with the path term's part already known (noMatch when it failed).
+// path may be empty when the query has neither a regular expression nor a
+// fuzzy term; pathSize is the path's length either way.
+int32_t scoreWithPathPart(std::u16string_view name, std::u16string_view path, size_t pathSize, bool isDirectory,
+                          const SearchQuery& query, const CompiledRegex* expression, int32_t pathPart);

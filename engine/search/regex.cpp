@@ -171,11 +171,10 @@ void readPatternFacts(CompiledRegex& expression, std::u16string_view pattern) {
 
 // Whether a match may start at the start of text, by what PCRE2 found when
 // it compiled the pattern; used only where it is certain.
-bool mayMatch(std::u16string_view text, const CompiledRegex& expression) {
+bool mayStartWith(char16_t first, size_t size, const CompiledRegex& expression) {
     // The minimum is in characters; a text has at least as many units.
-    if (text.size() < expression.minLength) return false;
-    if (!expression.anchored || text.empty()) return true;
-    const char16_t first = text[0];
+    if (size < expression.minLength) return false;
+    if (!expression.anchored || size == 0) return true;
     // Case partners of ASCII letters outside ASCII (the Kelvin sign, long s)
     // are never rejected.
     if (expression.firstUnit >= 0 && first < 0x80 && asciiLower(first) != expression.firstUnit) return false;
@@ -184,6 +183,10 @@ bool mayMatch(std::u16string_view text, const CompiledRegex& expression) {
         if ((expression.startBits[bit / 8] & (1u << (bit % 8))) == 0) return false;
     }
     return true;
+}
+
+bool mayMatch(std::u16string_view text, const CompiledRegex& expression) {
+    return mayStartWith(text.empty() ? u'\0' : text[0], text.size(), expression);
 }
 
 enum class Outcome { Match, NoMatch, GaveUp };
@@ -230,6 +233,10 @@ bool regexSearch(std::u16string_view text, const CompiledRegex& expression) {
 }
 
 void setRegexMatchLimitForTesting(uint32_t limit) { matchLimitOverride().store(limit); }
+
+bool regexMayPlace(char16_t pathFirst, size_t pathSize, std::u16string_view name, const CompiledRegex& expression) {
+    return mayStartWith(pathFirst, pathSize, expression) || mayMatch(name, expression);
+}
 
 RegexPlace regexPlace(std::u16string_view path, size_t nameStart, const CompiledRegex& expression) {
     // Repair changes surrogate units only, which the start checks read as

@@ -46,3 +46,9 @@ enum class RegexPlace { None, Name, Path, GaveUp };
 // all. The same answer as regexSearch on the name and then on the path, for
 // less work on the records that match neither.
 RegexPlace regexPlace(std::u16string_view path, size_t nameStart, const CompiledRegex& expression);
+
+// False when regexPlace is certain to answer None for a path of pathSize
+// units starting with pathFirst whose name is name: what it can tell from
+// the texts' first units and lengths alone, so a scan can skip the record
+// without building its path.
+bool regexMayPlace(char16_t pathFirst, size_t pathSize, std::u16string_view name, const CompiledRegex& expression);

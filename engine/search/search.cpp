@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <unordered_map>
 #include <utility>
@@ -16,7 +17,9 @@
 #include "engine/search/content_search.h"
 #include "engine/search/disk_checks.h"
 #include "engine/search/name_matching.h"
-#include "engine/search/prefetch.h"
+#include "engine/search/name_prefilter.h"
+#include "engine/search/path_term_matcher.h"
+#include "engine/index/entry_paths.h"
 #include "engine/search/query_parser.h"
 #include "engine/search/ranking.h"
 #include "platform/drives.h"
@@ -35,8 +38,10 @@ enum class CollectMode { IndexOrder, Ranked, Interleaved };
 // A record that passed every filter, with the details its row will carry.
 // Rows (with their text copies) are built only for the candidates kept.
 struct Candidate {
-    const FileRecord* record;
+    uint32_t position;
+    bool isDirectory;
     std::u16string_view name;  // kept: ranking compares names often
+    std::u16string path;
     int32_t score;
     uint64_t size;
     int64_t createdUnix;
@@ -45,23 +50,22 @@ struct Candidate {
 };
 
 RankKey rankKey(const Candidate& candidate) {
-    return {candidate.score, candidate.record->isDirectory, candidate.name, candidate.record->path};
+    return {candidate.score, candidate.isDirectory, candidate.name, candidate.path};
 }
 
 bool betterCandidate(const Candidate& a, const Candidate& b) { return betterRank(rankKey(a), rankKey(b)); }
 
-SearchRow rowOf(const Candidate& candidate) {
-    const FileRecord& record = *candidate.record;
+SearchRow rowOf(const InstalledIndex& index, const Candidate& candidate) {
     SearchRow row;
     row.name = candidate.name;
-    row.path = record.path;
-    row.extension = record.extension;
+    row.path = candidate.path;
+    row.extension = extensionAt(index, candidate.position);
     row.size = candidate.size;
     row.createdUnix = candidate.createdUnix;
     row.modifiedUnix = candidate.modifiedUnix;
     row.changedUnix = candidate.changedUnix;
-    row.isDirectory = record.isDirectory;
-    row.category = record.category;
+    row.isDirectory = candidate.isDirectory;
+    row.category = index.category[candidate.position];
     row.score = candidate.score;
     return row;
 }
@@ -141,17 +145,17 @@ struct Filters {
     bool needDetails = false;
 };
 
-bool hasStoredDetails(const FileRecord& record) {
-    return record.isDirectory || record.createdUnix > 0 || record.modifiedUnix > 0 || record.size != 0;
+bool hasStoredDetails(const InstalledIndex& index, size_t i) {
+    return index.isDirectory[i] != 0 || index.createdUnix[i] > 0 || index.modifiedUnix[i] > 0 || index.size[i] != 0;
 }
 
 // The record's stored size and times, or zeros while they are unknown.
-void storedDetails(const FileRecord& record, Candidate& candidate) {
-    const bool stored = hasStoredDetails(record);
-    candidate.size = stored ? record.size : 0;
-    candidate.createdUnix = stored ? record.createdUnix : 0;
-    candidate.modifiedUnix = stored ? record.modifiedUnix : 0;
-    candidate.changedUnix = stored ? record.changedUnix : 0;
+void storedDetails(const InstalledIndex& index, size_t i, Candidate& candidate) {
+    const bool stored = hasStoredDetails(index, i);
+    candidate.size = stored ? index.size[i] : 0;
+    candidate.createdUnix = stored ? index.createdUnix[i] : 0;
+    candidate.modifiedUnix = stored ? index.modifiedUnix[i] : 0;
+    candidate.changedUnix = stored ? index.changedUnix[i] : 0;
 }
 
 // Size and times from the file system, for a record that has none stored;
@@ -232,56 +236,91 @@ SearchOutcome runSearch(const SearchArguments& arguments, SearchTiming& timing, 
 
     const Clock::time_point scanStart = Clock::now();
     std::shared_lock lock(state.indexLock);
-    const std::vector<FileRecord>& records = state.index.records;
-    for (size_t i = 0; i < records.size(); ++i) {
-        prefetchAhead(records, i);
-        const FileRecord& record = records[i];
+    const InstalledIndex& index = state.index;
+    const size_t count = entryCount(index);
+    // Extension ids that pass the filter, and what every accepted name holds.
+    std::vector<uint8_t> extensionPasses;
+    if (!filters.extensions.empty()) {
+        extensionPasses.resize(index.extensions.size());
+        for (size_t id = 0; id < index.extensions.size(); ++id) {
+            extensionPasses[id] = filters.extensions.contains(index.extensions[id]) ? 1 : 0;
+        }
+    }
+    const std::vector<std::u16string> nameTexts = requiredNameTexts(query);
+    EntryPaths paths(index);
+    std::u16string path;
+    std::optional<PathTermMatcher> pathMatcher;
+    if (mode == CollectMode::Ranked && PathTermMatcher::suits(query)) pathMatcher.emplace(query, index, paths);
+    for (size_t i = 0; i < count; ++i) {
         ++timing.inspected;
         if (state.searchGeneration.load(std::memory_order_relaxed) != generation) return SearchOutcome::Cancelled;
-        if (arguments.categoryMask != 0 && record.category < 7 && !(arguments.categoryMask & (1u << record.category))) {
-            continue;
-        }
+        const uint8_t category = index.category[i];
+        // Categories from 7 up are filtered by no button.
+        if (arguments.categoryMask != 0 && category < 7 && !(arguments.categoryMask & (1u << category))) continue;
+        const bool isDirectory = index.isDirectory[i] != 0;
         if (!filters.extensions.empty()) {
-            if (record.isDirectory ? !filters.foldersPassExtensions : !filters.extensions.contains(record.extension)) {
-                continue;
-            }
+            if (isDirectory ? !filters.foldersPassExtensions : extensionPasses[index.extension[i]] == 0) continue;
         }
-        Candidate candidate{&record, {}, 0, 0, 0, 0, 0};
+        if (!nameTexts.empty() && !containsAll(foldedNameAt(index, i), nameTexts)) continue;
+        const std::u16string_view name = fileNameOf(nameAt(index, i));
+        Candidate candidate{static_cast<uint32_t>(i), isDirectory, name, {}, 0, 0, 0, 0, 0};
         if (mode == CollectMode::Ranked) {
-            candidate.score = scoreRecord(record, query, filters.expression.get());
+            int32_t pathPart = 0;
+            size_t pathSize = 0;
+            if (pathMatcher && pathMatcher->part(i, pathPart, pathSize)) {
+                candidate.score = scoreWithPathPart(name, {}, pathSize, isDirectory, query, nullptr, pathPart);
+                if (candidate.score < 0) continue;
+                paths.pathOf(i, path);
+            } else {
+                if (filters.expression != nullptr) {
+                    // Most records are settled by the start of their path and name.
+                    const uint32_t node = index.folder[i];
+                    const std::u16string_view folder = paths.folderText(node);
+                    const std::u16string_view stored = nameAt(index, i);
+                    const size_t pathSize = node == 0 ? stored.size() : folder.size() + 1 + stored.size();
+                    const char16_t first = node == 0 ? (stored.empty() ? u'\0' : stored[0]) : (folder.empty() ? u'\\' : folder[0]);
+                    if (!regexMayPlace(first, pathSize, name, *filters.expression)) continue;
+                }
+                paths.pathOf(i, path);
+                candidate.score = scoreEntry(name, path, isDirectory, query, filters.expression.get());
+            }
             if (candidate.score == regexGaveUp) return SearchOutcome::RegexTooComplex;
             if (candidate.score < 0) continue;
+        } else {
+            paths.pathOf(i, path);
         }
-        if (query.hasContent && record.isDirectory) continue;
-        storedDetails(record, candidate);
-        const bool needsDetails = filters.needDetails && !hasStoredDetails(record);
+        if (query.hasContent && isDirectory) continue;
+        storedDetails(index, i, candidate);
+        const bool needsDetails = filters.needDetails && !hasStoredDetails(index, i);
         if (filters.needDetails && !needsDetails && !inRanges(arguments, candidate.size, candidate.createdUnix)) {
             continue;
         }
         if (query.hasContent) {
-            if (const char16_t letter = imageDriveOf(record.path, imageLetters)) {
+            if (const char16_t letter = imageDriveOf(path, imageLetters)) {
                 if (refusedDrive != nullptr) *refusedDrive = letter;
                 return SearchOutcome::ImageDrive;
             }
         }
         const bool pending = needsDetails || query.hasContent;
-        candidate.name = fileNameOf(record.path);
         if (!pending) ++timing.matched;
         if (mode == CollectMode::IndexOrder) {
-            collected.push_back({rowOf(candidate), pending, needsDetails, i});
+            candidate.path = path;
+            collected.push_back({rowOf(index, candidate), pending, needsDetails, i});
             // Nothing after the limit-th certain row can be among the first.
             if (!pending && ++certainRows >= limit) break;
         } else if (mode == CollectMode::Ranked) {
-            if (pending) collected.push_back({rowOf(candidate), true, needsDetails, i});
-            else best.offer(candidate);
-        } else if (drives.wants(record.path)) {
-            drives.add({rowOf(candidate), pending, needsDetails, i});
+            candidate.path = path;
+            if (pending) collected.push_back({rowOf(index, candidate), true, needsDetails, i});
+            else best.offer(std::move(candidate));
+        } else if (drives.wants(path)) {
+            candidate.path = path;
+            drives.add({rowOf(index, candidate), pending, needsDetails, i});
         }
     }
     // Rows copy the texts they need while the records are still guarded.
     std::vector<SearchRow> bestRows;
     bestRows.reserve(best.heap.size());
-    for (const Candidate& candidate : best.heap) bestRows.push_back(rowOf(candidate));
+    for (const Candidate& candidate : best.heap) bestRows.push_back(rowOf(index, candidate));
     lock.unlock();
 
     // The file system's answers, without the lock, several files at a time.

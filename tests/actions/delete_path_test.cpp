@@ -58,17 +58,17 @@ protected:
         EngineState& state = engineState();
         std::unique_lock<std::shared_mutex> lock(state.indexLock);
         installRecords(state.index, std::move(records));
-        state.indexedFileCount.store(static_cast<int64_t>(state.index.records.size()));
+        state.indexedFileCount.store(static_cast<int64_t>(entryCount(state.index)));
     }
 
     static size_t records() {
         std::shared_lock<std::shared_mutex> lock(engineState().indexLock);
-        return engineState().index.records.size();
+        return entryCount(engineState().index);
     }
 
     static bool holds(uint64_t reference) {
         std::shared_lock<std::shared_mutex> lock(engineState().indexLock);
-        return engineState().index.positions.count(reference) != 0;
+        return positionOf(engineState().index, reference) != ReferenceTable::none;
     }
 };
 
@@ -141,10 +141,11 @@ TEST(DeleteRecord, ASharedReferenceRemovesTheMatchedRecordOnly) {
     InstalledIndex index;
     installRecords(index, {record(7, u"C:\\x.txt"), record(8, u"C:\\y.txt"), record(7, u"D:\\z.txt")});
     removeDeletedRecord(index, u"c:\\X.TXT");
-    ASSERT_EQ(index.records.size(), 2u);
-    for (const FileRecord& r : index.records) EXPECT_NE(r.path, u"C:\\x.txt");
-    EXPECT_EQ(index.records[index.positions.at(7)].path, u"D:\\z.txt");
-    EXPECT_EQ(index.records[index.positions.at(8)].path, u"C:\\y.txt");
+    const std::vector<FileRecord> records = installedRecords(index);
+    ASSERT_EQ(records.size(), 2u);
+    for (const FileRecord& r : records) EXPECT_NE(r.path, u"C:\\x.txt");
+    EXPECT_EQ(records[positionOf(index, 7)].path, u"D:\\z.txt");
+    EXPECT_EQ(records[positionOf(index, 8)].path, u"C:\\y.txt");
 }
 
 TEST(DeleteRecord, DriveRootsAndDotPathsAreNeverDeleted) {

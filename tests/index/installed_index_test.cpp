@@ -24,7 +24,7 @@ InstalledIndex withRecords(std::vector<FileRecord> records) {
 
 std::vector<std::u16string> paths(const InstalledIndex& index) {
     std::vector<std::u16string> out;
-    for (const auto& r : index.records) out.push_back(r.path);
+    for (const auto& r : installedRecords(index)) out.push_back(r.path);
     return out;
 }
 
@@ -39,30 +39,45 @@ TEST(InstalledIndex, InstallReplacesEverythingAndAdvancesRevision) {
     InstalledIndex index;
     installIndex(index, std::move(built));
     EXPECT_EQ(engineState().indexRevision.load(), before + 1);
-    EXPECT_EQ(index.records.size(), 2u);
+    EXPECT_EQ(installedRecords(index).size(), 2u);
     EXPECT_EQ(index.directories.size(), 1u);  // files pruned from the folder map
-    EXPECT_EQ(index.positions.at(2), 1u);
+    EXPECT_EQ(positionOf(index, 2), 1u);
     EXPECT_EQ(index.rootReference, 5u);
 
     installRecords(index, {});
     EXPECT_EQ(engineState().indexRevision.load(), before + 2);
-    EXPECT_TRUE(index.records.empty());
+    EXPECT_TRUE(installedRecords(index).empty());
     EXPECT_TRUE(index.directories.empty());
     EXPECT_TRUE(index.positions.empty());
     EXPECT_TRUE(index.rootPath.empty());
 }
 
+// The store keeps folders and names apart; every path must join back to
+// exactly what was installed, however odd its separators.
+TEST(InstalledIndex, EveryPathComesBackExactly) {
+    const std::vector<std::u16string> odd{u"C:\\a.txt",      u"C:\\",          u"C:",
+                                          u"\\\\server\\share\\x", u"C:\\a\\\\b",   u"C:\\dir\\",
+                                          u"no separator",     u"\\",            u"",
+                                          u"C:\\A\\x",      u"C:\\a\\x",      u"D:\\odd/slash\\y"};
+    std::vector<FileRecord> records;
+    for (size_t i = 0; i < odd.size(); ++i) records.push_back(record(i + 1, odd[i]));
+    InstalledIndex index = withRecords(records);
+    EXPECT_EQ(paths(index), odd);
+    upsertRecord(index, 100, 0, u"C:\\a\\\\b\\new", false, nullptr);
+    EXPECT_EQ(paths(index).back(), u"C:\\a\\\\b\\new");
+}
+
 TEST(InstalledIndex, LaterDuplicateReferenceWinsThePosition) {
     InstalledIndex index = withRecords({record(7, u"C:\\x"), record(7, u"D:\\x")});
-    EXPECT_EQ(index.positions.at(7), 1u);
+    EXPECT_EQ(positionOf(index, 7), 1u);
 }
 
 TEST(InstalledIndex, RemoveRecordSwapsWithLast) {
     InstalledIndex index = withRecords({record(1, u"C:\\a"), record(2, u"C:\\b"), record(3, u"C:\\c")});
     removeRecord(index, 1);
     EXPECT_EQ(paths(index), (std::vector<std::u16string>{u"C:\\c", u"C:\\b"}));
-    EXPECT_EQ(index.positions.at(3), 0u);
-    EXPECT_EQ(index.positions.count(1), 0u);
+    EXPECT_EQ(positionOf(index, 3), 0u);
+    EXPECT_EQ((positionOf(index, 1) != ReferenceTable::none ? 1u : 0u), 0u);
 
     removeRecord(index, 2);  // the last record: only shrinks
     EXPECT_EQ(paths(index), (std::vector<std::u16string>{u"C:\\c"}));
@@ -77,9 +92,9 @@ TEST(InstalledIndex, RemoveRecordsUnderKeepsSiblingsWithLongerNames) {
                                         record(5, u"C:\\other")});
     removeRecordsUnder(index, u"c:\\Data");
     EXPECT_EQ(paths(index), (std::vector<std::u16string>{u"C:\\data2", u"C:\\data2\\y.txt", u"C:\\other"}));
-    EXPECT_EQ(index.positions.at(5), 2u);
+    EXPECT_EQ(positionOf(index, 5), 2u);
     removeRecordsUnder(index, u"");
-    EXPECT_EQ(index.records.size(), 3u);
+    EXPECT_EQ(installedRecords(index).size(), 3u);
 }
 
 TEST(InstalledIndex, RemoveRecordsAtOrBelowTakesTheExactSubtreeAndItsFolders) {
@@ -92,7 +107,7 @@ TEST(InstalledIndex, RemoveRecordsAtOrBelowTakesTheExactSubtreeAndItsFolders) {
     EXPECT_EQ(removeRecordsAtOrBelow(index, u"T:\\Docs"), 3u);
     EXPECT_EQ(paths(index), (std::vector<std::u16string>{u"T:\\docs", u"T:\\docs\\a.txt", u"T:\\Docs2\\b.txt"}));
     EXPECT_EQ(index.directories.size(), 1u);
-    EXPECT_EQ(index.records[index.positions.at(5)].path, u"T:\\Docs2\\b.txt");
+    EXPECT_EQ(installedRecords(index)[positionOf(index, 5)].path, u"T:\\Docs2\\b.txt");
     EXPECT_EQ(removeRecordsAtOrBelow(index, u""), 0u);
     EXPECT_EQ(removeRecordsAtPaths(index, {u"T:\\docs\\a.txt", u"T:\\gone"}), 1u);
     EXPECT_EQ(paths(index), (std::vector<std::u16string>{u"T:\\docs", u"T:\\Docs2\\b.txt"}));
@@ -101,17 +116,17 @@ TEST(InstalledIndex, RemoveRecordsAtOrBelowTakesTheExactSubtreeAndItsFolders) {
 TEST(InstalledIndex, RenamePathPrefixRewritesTheSubtree) {
     InstalledIndex index = withRecords({record(1, u"C:\\old", true), record(2, u"C:\\old\\a.txt"),
                                         record(3, u"C:\\older\\b.txt")});
-    index.records[1].size = 99;
+    index.size[1] = 99;
     renamePathPrefix(index, u"C:\\old", u"C:\\new", 1, 77);
     EXPECT_EQ(paths(index), (std::vector<std::u16string>{u"C:\\new", u"C:\\new\\a.txt", u"C:\\older\\b.txt"}));
-    EXPECT_EQ(index.records[0].parentReference, 77u);
-    EXPECT_EQ(index.records[1].parentReference, 0u);
-    EXPECT_EQ(index.records[1].size, 99u);
+    EXPECT_EQ(installedRecords(index)[0].parentReference, 77u);
+    EXPECT_EQ(installedRecords(index)[1].parentReference, 0u);
+    EXPECT_EQ(installedRecords(index)[1].size, 99u);
 
     // A change of letter case alone leaves the stored paths as they were.
     renamePathPrefix(index, u"C:\\new", u"C:\\NEW", 1, 5);
-    EXPECT_EQ(index.records[0].path, u"C:\\new");
-    EXPECT_EQ(index.records[0].parentReference, 77u);
+    EXPECT_EQ(installedRecords(index)[0].path, u"C:\\new");
+    EXPECT_EQ(installedRecords(index)[0].parentReference, 77u);
 }
 
 TEST(InstalledIndex, ForgetSubtreeRemovesDescendantFolders) {
@@ -132,26 +147,26 @@ TEST(InstalledIndex, UpsertReadsAttributesOrStoresZeros) {
     tree.writeFile("Report.PDF", "12345");
     InstalledIndex index;
     upsertRecord(index, 9, 1, tree.enginePath("Report.PDF"), false);
-    ASSERT_EQ(index.records.size(), 1u);
-    EXPECT_EQ(index.records[0].extension, u"pdf");
-    EXPECT_EQ(index.records[0].category, categoryOther);
-    EXPECT_EQ(index.records[0].size, 5u);
-    EXPECT_GT(index.records[0].modifiedUnix, 1600000000);
-    EXPECT_EQ(index.records[0].changedUnix, index.records[0].modifiedUnix);
+    ASSERT_EQ(installedRecords(index).size(), 1u);
+    EXPECT_EQ(installedRecords(index)[0].extension, u"pdf");
+    EXPECT_EQ(installedRecords(index)[0].category, categoryOther);
+    EXPECT_EQ(installedRecords(index)[0].size, 5u);
+    EXPECT_GT(installedRecords(index)[0].modifiedUnix, 1600000000);
+    EXPECT_EQ(installedRecords(index)[0].changedUnix, installedRecords(index)[0].modifiedUnix);
 
     // Same reference: replaced in place; a vanished path keeps its record with zeros.
     upsertRecord(index, 9, 1, tree.enginePath("gone.mp4"), false);
-    ASSERT_EQ(index.records.size(), 1u);
-    EXPECT_EQ(index.records[0].category, categoryVideo);
-    EXPECT_EQ(index.records[0].size, 0u);
-    EXPECT_EQ(index.records[0].createdUnix, 0);
-    EXPECT_EQ(index.records[0].modifiedUnix, 0);
+    ASSERT_EQ(installedRecords(index).size(), 1u);
+    EXPECT_EQ(installedRecords(index)[0].category, categoryVideo);
+    EXPECT_EQ(installedRecords(index)[0].size, 0u);
+    EXPECT_EQ(installedRecords(index)[0].createdUnix, 0);
+    EXPECT_EQ(installedRecords(index)[0].modifiedUnix, 0);
 
     upsertRecord(index, 10, 1, tree.enginePath("backup.old"), true);
-    ASSERT_EQ(index.records.size(), 2u);
-    EXPECT_EQ(index.records[1].extension, u"");
-    EXPECT_EQ(index.records[1].category, categoryFolder);
-    EXPECT_EQ(index.positions.at(10), 1u);
+    ASSERT_EQ(installedRecords(index).size(), 2u);
+    EXPECT_EQ(installedRecords(index)[1].extension, u"");
+    EXPECT_EQ(installedRecords(index)[1].category, categoryFolder);
+    EXPECT_EQ(positionOf(index, 10), 1u);
 }
 
 TEST(InstalledIndex, SnapshotCopiesRecordsAndAddsTheRequest) {
@@ -159,7 +174,7 @@ TEST(InstalledIndex, SnapshotCopiesRecordsAndAddsTheRequest) {
     index.rootPath = u"C:\\";
     FileIndex snapshot = snapshotForCache(index, 11, 22, true, true, false, u"C");
     EXPECT_EQ(snapshot.records.size(), 1u);
-    EXPECT_EQ(index.records.size(), 1u);
+    EXPECT_EQ(installedRecords(index).size(), 1u);
     EXPECT_EQ(snapshot.journalId, 11u);
     EXPECT_EQ(snapshot.nextUsn, 22);
     EXPECT_TRUE(snapshot.liveCapable);

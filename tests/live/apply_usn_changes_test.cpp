@@ -23,7 +23,11 @@ struct Volume {
         index.directories[root] = DirectoryEntry{0, u"", true};
     }
 
-    const FileRecord& record(uint64_t reference) const { return index.records.at(index.positions.at(reference)); }
+    FileRecord record(uint64_t reference) const {
+        const uint32_t position = positionOf(index, reference);
+        if (position == ReferenceTable::none) throw std::out_of_range("no record");
+        return recordAt(index, position);
+    }
 };
 
 // The exclusive step takes what was looked up before it and asks no disk: a

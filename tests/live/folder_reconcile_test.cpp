@@ -52,7 +52,7 @@ TEST(FolderReconcile, ARootScanEndsEqualToAFreshWalkInAnyRecordOrder) {
 
         const std::vector<FolderScan> scans{scanFolder({tree.engineRoot(), true})};
         EXPECT_TRUE(reconcileScans(installed, tree.engineRoot(), scans, true));
-        EXPECT_EQ(sortedPaths(installed.records), sortedPaths(walk(tree).records));
+        EXPECT_EQ(sortedPaths(installedRecords(installed)), sortedPaths(walk(tree).records));
         // Again with nothing changed: nothing to do.
         EXPECT_FALSE(reconcileScans(installed, tree.engineRoot(), {scanFolder({tree.engineRoot(), true})}, true));
     }

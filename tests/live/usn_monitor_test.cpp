@@ -43,7 +43,7 @@ protected:
         state.includeDirectories = includeDirectories;
         std::unique_lock<std::shared_mutex> lock(state.indexLock);
         installIndex(state.index, std::move(built));
-        state.indexedFileCount.store(static_cast<int64_t>(state.index.records.size()));
+        state.indexedFileCount.store(static_cast<int64_t>(entryCount(state.index)));
     }
 
     void start(bool includeDirectories = true) {
@@ -62,15 +62,15 @@ protected:
     static std::optional<FileRecord> recordOf(uint64_t reference) {
         EngineState& state = engineState();
         std::shared_lock<std::shared_mutex> lock(state.indexLock);
-        auto position = state.index.positions.find(reference);
-        if (position == state.index.positions.end()) return std::nullopt;
-        return state.index.records[position->second];
+        const uint32_t position = positionOf(state.index, reference);
+        if (position == ReferenceTable::none) return std::nullopt;
+        return recordAt(state.index, position);
     }
 
     static bool hasPath(const std::u16string& path) {
         EngineState& state = engineState();
         std::shared_lock<std::shared_mutex> lock(state.indexLock);
-        for (const FileRecord& record : state.index.records) {
+        for (const FileRecord& record : installedRecords(state.index)) {
             if (record.path == path) return true;
         }
         return false;
@@ -78,7 +78,7 @@ protected:
 
     static size_t recordCount() {
         std::shared_lock<std::shared_mutex> lock(engineState().indexLock);
-        return engineState().index.records.size();
+        return entryCount(engineState().index);
     }
 
     bool pathIs(uint64_t reference, const std::u16string& path) {
@@ -203,7 +203,7 @@ TEST_F(LiveUpdates, ANameWithALoneSurrogateTakesTheItemAndItsSubtreeOut) {
     for (const std::u16string_view path : {u"inside.txt", u"\uFFFD"}) {
         EngineState& state = engineState();
         std::shared_lock<std::shared_mutex> lock(state.indexLock);
-        for (const FileRecord& record : state.index.records) {
+        for (const FileRecord& record : installedRecords(state.index)) {
             EXPECT_EQ(record.path.find(path), std::u16string::npos) << wideToUtf8(record.path);
         }
     }

@@ -79,7 +79,7 @@ TEST(Search, EmptyQueryListsRecordsInIndexOrderUpToTheLimit) {
     const Found all = search("");
     ASSERT_EQ(all.outcome, SearchOutcome::Rows);
     ASSERT_EQ(all.rows.size(), 200u);
-    for (size_t i = 0; i < 200; ++i) EXPECT_EQ(all.rows[i].path, engineState().index.records[i].path);
+    for (size_t i = 0; i < 200; ++i) EXPECT_EQ(all.rows[i].path, pathAt(engineState().index, i));
     EXPECT_EQ(all.timing.inspected, 200u);  // index order stops at the limit
     EXPECT_EQ(all.timing.rowCount, 200u);
 
@@ -151,7 +151,7 @@ TEST(Search, DetailsAreReadOnlyWhenNeededAndNeverStored) {
     EXPECT_EQ(filled.rows[0].size, 12u);
     EXPECT_GT(filled.rows[0].modifiedUnix, 0);
     EXPECT_EQ(filled.rows[0].changedUnix, filled.rows[0].modifiedUnix);
-    EXPECT_EQ(engineState().index.records[0].size, 0u);
+    EXPECT_EQ(engineState().index.size[0], 0u);
 
     arguments.fillDetails = false;
     arguments.minSize = 13;  // a size filter reads details too

@@ -22,7 +22,7 @@ std::vector<std::u16string> installedPaths() {
     EngineState& state = engineState();
     std::shared_lock<std::shared_mutex> lock(state.indexLock);
     std::vector<std::u16string> paths;
-    for (const FileRecord& record : state.index.records) paths.push_back(record.path);
+    for (const FileRecord& record : installedRecords(state.index)) paths.push_back(record.path);
     return paths;
 }
 

@@ -158,7 +158,7 @@ std::vector<RecordKey> keysOf(const std::vector<FileRecord>& records) {
 
 std::vector<RecordKey> installedKeys() {
     std::shared_lock lock(engineState().indexLock);
-    return keysOf(engineState().index.records);
+    return keysOf(installedRecords(engineState().index));
 }
 
 TEST(Stress, SearchesLiveUpdatesRestartsDeletesAndDuplicateScansAtOnce) {

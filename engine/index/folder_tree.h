@@ -1,0 +1,24 @@
+// The folders the index's entries hang under: each folder path once, as a
+// node holding its parent node and its own name. Node 0 is "no folder".
+// Nodes never change: a renamed folder becomes a new node, so what points at
+// the old one keeps meaning the old path.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct FolderTree {
+    std::vector<uint32_t> parent{0};
+    std::vector<std::u16string> name{std::u16string()};
+    // Open addressing on (parent, name), at most half full; 0 is an empty
+    // slot, since node 0 is never looked up.
+    std::vector<uint32_t> slots;
+};
+
+// The node of parent's child named name, created when missing.
+uint32_t folderChild(FolderTree& tree, uint32_t parent, std::u16string_view name);
+
+// The node of a folder path (split at backslashes), created when missing.
+uint32_t internFolder(FolderTree& tree, std::u16string_view folderPath);

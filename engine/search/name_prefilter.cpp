@@ -1,0 +1,38 @@
+#include "engine/search/name_prefilter.h"
+
+#include "platform/case_compare.h"
+
+namespace {
+
+void addFolded(std::vector<std::u16string>& texts, std::u16string_view text) {
+    if (text.empty()) return;
+    const char16_t* table = upperCaseTable();
+    std::u16string folded;
+    folded.reserve(text.size());
+    for (const char16_t unit : text) folded.push_back(table[unit]);
+    texts.push_back(std::move(folded));
+}
+
+}  // namespace
+
+std::vector<std::u16string> requiredNameTexts(const SearchQuery& query) {
+    std::vector<std::u16string> texts;
+    if (!query.hasName) return texts;
+    if (query.nameHasWildcard) {
+        // Each literal run of the pattern matches units equal after ASCII
+        // folding, which the upper-case mapping folds alike.
+        std::u16string_view pattern = query.nameTerm;
+        size_t from = 0;
+        for (size_t i = 0; i <= pattern.size(); ++i) {
+            if (i == pattern.size() || pattern[i] == u'*' || pattern[i] == u'?') {
+                addFolded(texts, pattern.substr(from, i - from));
+                from = i + 1;
+            }
+        }
+        return texts;
+    }
+    // Every word must occur; a term without words must occur whole.
+    if (query.nameWords.empty()) addFolded(texts, query.nameTerm);
+    for (const std::u16string& word : query.nameWords) addFolded(texts, word);
+    return texts;
+}
