@@ -16,14 +16,46 @@ public:
 
     // The entry's path, into out.
     void pathOf(size_t position, std::u16string& out) {
-        out.clear();
         const uint32_t node = index_.folder[position];
-        if (node != 0) {
-            folderPath(node);
-            out.append(arena_, start_[node], length_[node]);
-            out.push_back(u'\\');
+        const std::u16string_view name = nameAt(index_, position);
+        if (node == 0) {
+            out.assign(name);
+            return;
         }
-        out.append(nameAt(index_, position));
+        folderPath(node);
+        const uint32_t length = length_[node];
+        // One resize and two copies: this runs for every record of a scan.
+        out.resize(length + 1 + name.size());
+        char16_t* to = out.data();
+        std::copy_n(arena_.data() + start_[node], length, to);
+        to[length] = u'\\';
+        std::copy_n(name.data(), name.size(), to + length + 1);
+    }
+
+    // Builds every folder's path at once, in node order (about the order the
+    // entries were listed in), for a pass that reads nearly every path; then
+    // prefetch() can ask for them ahead.
+    void buildAll() {
+        if (length_.empty()) length_.resize(start_.size());
+        for (uint32_t node = 1; node < start_.size(); ++node) folderPath(node);
+    }
+
+    // Asks for the cache lines of the entry's folder path once it is built:
+    // the folders of records in a row are far apart in memory.
+    void prefetch(size_t position) const {
+        if (position >= index_.folder.size()) return;
+        const uint32_t node = index_.folder[position];
+        if (node == 0 || start_[node] == unknown) return;
+        __builtin_prefetch(arena_.data() + start_[node]);
+        __builtin_prefetch(arena_.data() + start_[node] + length_[node]);
+    }
+
+    // The length of the entry's path.
+    size_t sizeOf(size_t position) {
+        const uint32_t node = index_.folder[position];
+        if (node == 0) return index_.nameLength[position];
+        folderPath(node);
+        return length_[node] + 1 + index_.nameLength[position];
     }
 
     // The folder node's path; valid until the next call.

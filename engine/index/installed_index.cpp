@@ -38,6 +38,43 @@ uint32_t storeName(InstalledIndex& installed, std::u16string_view name) {
     return start;
 }
 
+size_t ownerIndex(const InstalledIndex& installed, uint32_t start) {
+    const auto found = std::lower_bound(installed.ownerStart.begin(), installed.ownerStart.end(), start);
+    return static_cast<size_t>(found - installed.ownerStart.begin());
+}
+
+// The entry at position now owns its name (just appended to the arena).
+void ownName(InstalledIndex& installed, size_t position) {
+    if (installed.nameLength[position] == 0) return;
+    installed.ownerStart.push_back(installed.nameStart[position]);
+    installed.ownerPosition.push_back(static_cast<uint32_t>(position));
+}
+
+// The name of the entry at position is no longer used (when dead) or now
+// belongs to the entry at newPosition.
+void moveName(InstalledIndex& installed, size_t position, uint32_t newPosition) {
+    if (installed.nameLength[position] == 0) return;
+    const size_t k = ownerIndex(installed, installed.nameStart[position]);
+    if (k < installed.ownerStart.size() && installed.ownerStart[k] == installed.nameStart[position]) {
+        installed.ownerPosition[k] = newPosition;
+    }
+}
+
+void rebuildOwners(InstalledIndex& installed) {
+    std::vector<std::pair<uint32_t, uint32_t>> owners;
+    owners.reserve(entryCount(installed));
+    for (size_t i = 0; i < entryCount(installed); ++i) {
+        if (installed.nameLength[i] != 0) owners.emplace_back(installed.nameStart[i], static_cast<uint32_t>(i));
+    }
+    std::sort(owners.begin(), owners.end());
+    installed.ownerStart.resize(owners.size());
+    installed.ownerPosition.resize(owners.size());
+    for (size_t k = 0; k < owners.size(); ++k) {
+        installed.ownerStart[k] = owners[k].first;
+        installed.ownerPosition[k] = owners[k].second;
+    }
+}
+
 void setEntry(InstalledIndex& installed, size_t position, const FileRecord& record, uint32_t folder,
               size_t nameFrom) {
     const std::u16string_view name = std::u16string_view(record.path).substr(nameFrom);
@@ -91,6 +128,8 @@ void clearEntries(InstalledIndex& installed) {
     std::u16string().swap(installed.names);
     std::u16string().swap(installed.foldedNames);
     installed.unusedNameUnits = 0;
+    std::vector<uint32_t>().swap(installed.ownerStart);
+    std::vector<uint32_t>().swap(installed.ownerPosition);
     installed.extensions.assign(1, std::u16string());
     installed.extensionIds.clear();
     installed.folders = FolderTree();
@@ -121,6 +160,7 @@ void fillFrom(InstalledIndex& installed, std::vector<FileRecord>&& records) {
     folderOf.clear();
     std::vector<FileRecord>().swap(records);
     rebuildPositions(installed);
+    rebuildOwners(installed);
 }
 
 // Rewrites both arenas in index order once removals and renames have left
@@ -141,6 +181,7 @@ void compactNamesIfWasteful(InstalledIndex& installed) {
     installed.names = std::move(names);
     installed.foldedNames = std::move(folded);
     installed.unusedNameUnits = 0;
+    rebuildOwners(installed);
 }
 
 // Length of every folder node's path, computed once for the whole tree.
@@ -217,6 +258,7 @@ size_t eraseEntriesWhere(InstalledIndex& installed, bool forgetFolders, Gone gon
     if (kept == count) return 0;
     resizeColumns(installed, kept);
     rebuildPositions(installed);
+    rebuildOwners(installed);
     compactNamesIfWasteful(installed);
     return count - kept;
 }
@@ -328,6 +370,16 @@ std::vector<FileRecord> installedRecords(const InstalledIndex& installed) {
     return records;
 }
 
+uint32_t nameOwner(const InstalledIndex& installed, size_t offset, uint32_t& start) {
+    const auto after = std::upper_bound(installed.ownerStart.begin(), installed.ownerStart.end(), offset);
+    if (after == installed.ownerStart.begin()) return ReferenceTable::none;
+    const size_t k = static_cast<size_t>(after - installed.ownerStart.begin()) - 1;
+    start = installed.ownerStart[k];
+    const uint32_t position = installed.ownerPosition[k];
+    if (position == ReferenceTable::none || offset >= start + installed.nameLength[position]) return ReferenceTable::none;
+    return position;
+}
+
 uint32_t positionAtPath(const InstalledIndex& installed, std::u16string_view path) {
     const std::vector<uint32_t> lengths = folderPathLengths(installed.folders);
     std::u16string scratch;
@@ -367,12 +419,15 @@ void upsertRecord(InstalledIndex& installed, uint64_t fileReference, uint64_t pa
     const uint32_t found = positionOf(installed, fileReference);
     if (found != ReferenceTable::none) {
         installed.unusedNameUnits += installed.nameLength[found];
+        moveName(installed, found, ReferenceTable::none);
         setEntry(installed, found, record);
+        ownName(installed, found);
         compactNamesIfWasteful(installed);
     } else {
         const size_t position = entryCount(installed);
         resizeColumns(installed, position + 1);
         setEntry(installed, position, record);
+        ownName(installed, position);
         installed.positions.assign(installed.fileReference, static_cast<uint32_t>(position));
     }
 }
@@ -382,8 +437,10 @@ void removeAt(InstalledIndex& installed, size_t position) {
     const uint64_t reference = installed.fileReference[position];
     if (positionOf(installed, reference) == position) installed.positions.erase(installed.fileReference, reference);
     installed.unusedNameUnits += installed.nameLength[position];
+    moveName(installed, position, ReferenceTable::none);
     if (position != last) {
         const bool movedIsMapped = positionOf(installed, installed.fileReference[last]) == last;
+        moveName(installed, last, static_cast<uint32_t>(position));
         moveEntry(installed, last, position);
         // The moved entry's slot still reads its key from the last row.
         if (movedIsMapped) installed.positions.assign(installed.fileReference, static_cast<uint32_t>(position));
@@ -459,8 +516,10 @@ void renamePathPrefix(InstalledIndex& installed, std::u16string_view oldPath, st
         } else if (entryPathIs(installed, i, oldPath, lengths, true, scratch)) {
             installed.folder[i] = newNameFrom == 0 ? 0 : internFolder(installed.folders, newFolder);
             installed.unusedNameUnits += installed.nameLength[i];
+            moveName(installed, i, ReferenceTable::none);
             installed.nameStart[i] = storeName(installed, newName);
             installed.nameLength[i] = static_cast<uint32_t>(newName.size());
+            ownName(installed, i);
         } else {
             continue;
         }
@@ -508,6 +567,7 @@ size_t storeBytes(const InstalledIndex& installed) {
                   [&](auto& column) { bytes += column.capacity() * sizeof(column[0]); });
     bytes += (installed.names.capacity() + installed.foldedNames.capacity()) * sizeof(char16_t);
     bytes += installed.positions.bytes();
+    bytes += (installed.ownerStart.capacity() + installed.ownerPosition.capacity()) * sizeof(uint32_t);
     const FolderTree& tree = installed.folders;
     bytes += tree.parent.capacity() * sizeof(uint32_t) + tree.name.capacity() * sizeof(std::u16string) +
              tree.slots.capacity() * sizeof(uint32_t);

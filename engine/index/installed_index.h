@@ -46,6 +46,11 @@ struct InstalledIndex {
     std::u16string names;
     std::u16string foldedNames;  // simple upper-case mapping of names, unit by unit
     size_t unusedNameUnits = 0;  // left behind by removals and renames
+    // Which entry each used name of the arena belongs to, by ascending start,
+    // so a scan of the whole arena can tell whose name it found a text in.
+    // Empty names are left out; a name no longer used has position none.
+    std::vector<uint32_t> ownerStart;
+    std::vector<uint32_t> ownerPosition;
 
     std::vector<std::u16string> extensions{std::u16string()};
     std::unordered_map<std::u16string, uint32_t> extensionIds;
@@ -96,6 +101,9 @@ std::vector<FileRecord> installedRecords(const InstalledIndex& installed);
 inline uint32_t positionOf(const InstalledIndex& installed, uint64_t reference) {
     return installed.positions.lookup(installed.fileReference, reference);
 }
+// The entry whose name holds arena offset, with where its name starts; none
+// when the offset lies in a name no longer used.
+uint32_t nameOwner(const InstalledIndex& installed, size_t offset, uint32_t& start);
 // Position of the entry at exactly this path, or ReferenceTable::none.
 uint32_t positionAtPath(const InstalledIndex& installed, std::u16string_view path);
 

@@ -2,11 +2,15 @@
 
 #include "engine/core/case_compare.h"
 
+int rankBeforePath(const RankKey& a, const RankKey& b) {
+    if (a.score != b.score) return a.score > b.score ? -1 : 1;
+    if (a.isDirectory != b.isDirectory) return a.isDirectory ? 1 : -1;
+    if (a.name.size() != b.name.size()) return a.name.size() < b.name.size() ? -1 : 1;
+    return compareIgnoreCase(a.name, b.name);
+}
+
 bool betterRank(const RankKey& a, const RankKey& b) {
-    if (a.score != b.score) return a.score > b.score;
-    if (a.isDirectory != b.isDirectory) return !a.isDirectory;
-    if (a.name.size() != b.name.size()) return a.name.size() < b.name.size();
-    if (const int byName = compareIgnoreCase(a.name, b.name); byName != 0) return byName < 0;
+    if (const int before = rankBeforePath(a, b); before != 0) return before < 0;
     return compareIgnoreCase(a.path, b.path) < 0;
 }
 

@@ -16,4 +16,7 @@ struct RankKey {
 
 // True when a sorts before b. Rows equal in all of these may come in any order.
 bool betterRank(const RankKey& a, const RankKey& b);
+// The same order up to the paths: negative when a sorts before b, positive
+// after, 0 when only the paths can tell (which are not read).
+int rankBeforePath(const RankKey& a, const RankKey& b);
 bool betterRow(const SearchRow& a, const SearchRow& b);

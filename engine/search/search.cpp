@@ -22,6 +22,7 @@
 #include "engine/index/entry_paths.h"
 #include "engine/search/query_parser.h"
 #include "engine/search/ranking.h"
+#include "engine/search/unit_scan.h"
 #include "platform/drives.h"
 #include "platform/files.h"
 
@@ -251,26 +252,30 @@ SearchOutcome runSearch(const SearchArguments& arguments, SearchTiming& timing, 
     std::u16string path;
     std::optional<PathTermMatcher> pathMatcher;
     if (mode == CollectMode::Ranked && PathTermMatcher::suits(query)) pathMatcher.emplace(query, index, paths);
-    for (size_t i = 0; i < count; ++i) {
-        ++timing.inspected;
-        if (state.searchGeneration.load(std::memory_order_relaxed) != generation) return SearchOutcome::Cancelled;
+    // One record: Next, or Stop (every row wanted is held), or an outcome.
+    enum class Step { Next, Stop, Cancelled, RegexTooComplex, ImageDrive };
+    const auto visit = [&](size_t i) {
+        if (state.searchGeneration.load(std::memory_order_relaxed) != generation) return Step::Cancelled;
         const uint8_t category = index.category[i];
         // Categories from 7 up are filtered by no button.
-        if (arguments.categoryMask != 0 && category < 7 && !(arguments.categoryMask & (1u << category))) continue;
+        if (arguments.categoryMask != 0 && category < 7 && !(arguments.categoryMask & (1u << category))) return Step::Next;
         const bool isDirectory = index.isDirectory[i] != 0;
         if (!filters.extensions.empty()) {
-            if (isDirectory ? !filters.foldersPassExtensions : extensionPasses[index.extension[i]] == 0) continue;
+            if (isDirectory ? !filters.foldersPassExtensions : extensionPasses[index.extension[i]] == 0) return Step::Next;
         }
-        if (!nameTexts.empty() && !containsAll(foldedNameAt(index, i), nameTexts)) continue;
+        if (!nameTexts.empty() && !containsAll(foldedNameAt(index, i), nameTexts)) return Step::Next;
         const std::u16string_view name = fileNameOf(nameAt(index, i));
         Candidate candidate{static_cast<uint32_t>(i), isDirectory, name, {}, 0, 0, 0, 0, 0};
+        bool pathBuilt = false;
         if (mode == CollectMode::Ranked) {
             int32_t pathPart = 0;
             size_t pathSize = 0;
             if (pathMatcher && pathMatcher->part(i, pathPart, pathSize)) {
                 candidate.score = scoreWithPathPart(name, {}, pathSize, isDirectory, query, nullptr, pathPart);
-                if (candidate.score < 0) continue;
-                paths.pathOf(i, path);
+                if (candidate.score < 0) return Step::Next;
+            } else if (!query.hasPath && !query.hasRegex && !query.hasFuzzy) {
+                // A name term reads only the path's length.
+                candidate.score = scoreWithPathPart(name, {}, paths.sizeOf(i), isDirectory, query, nullptr, 0);
             } else {
                 if (filters.expression != nullptr) {
                     // Most records are settled by the start of their path and name.
@@ -279,35 +284,41 @@ SearchOutcome runSearch(const SearchArguments& arguments, SearchTiming& timing, 
                     const std::u16string_view stored = nameAt(index, i);
                     const size_t pathSize = node == 0 ? stored.size() : folder.size() + 1 + stored.size();
                     const char16_t first = node == 0 ? (stored.empty() ? u'\0' : stored[0]) : (folder.empty() ? u'\\' : folder[0]);
-                    if (!regexMayPlace(first, pathSize, name, *filters.expression)) continue;
+                    if (!regexMayPlace(first, pathSize, name, *filters.expression)) return Step::Next;
                 }
                 paths.pathOf(i, path);
+                pathBuilt = true;
                 candidate.score = scoreEntry(name, path, isDirectory, query, filters.expression.get());
             }
-            if (candidate.score == regexGaveUp) return SearchOutcome::RegexTooComplex;
-            if (candidate.score < 0) continue;
-        } else {
-            paths.pathOf(i, path);
+            if (candidate.score == regexGaveUp) return Step::RegexTooComplex;
+            if (candidate.score < 0) return Step::Next;
         }
-        if (query.hasContent && isDirectory) continue;
+        if (query.hasContent && isDirectory) return Step::Next;
         storedDetails(index, i, candidate);
         const bool needsDetails = filters.needDetails && !hasStoredDetails(index, i);
         if (filters.needDetails && !needsDetails && !inRanges(arguments, candidate.size, candidate.createdUnix)) {
-            continue;
+            return Step::Next;
         }
         if (query.hasContent) {
+            if (!pathBuilt) paths.pathOf(i, path);
+            pathBuilt = true;
             if (const char16_t letter = imageDriveOf(path, imageLetters)) {
                 if (refusedDrive != nullptr) *refusedDrive = letter;
-                return SearchOutcome::ImageDrive;
+                return Step::ImageDrive;
             }
         }
         const bool pending = needsDetails || query.hasContent;
         if (!pending) ++timing.matched;
+        if (mode == CollectMode::Ranked && !pending && best.heap.size() >= limit &&
+            rankBeforePath(rankKey(candidate), rankKey(best.heap.front())) > 0) {
+            return Step::Next;  // worse than every row kept, whatever its path
+        }
+        if (!pathBuilt) paths.pathOf(i, path);
         if (mode == CollectMode::IndexOrder) {
             candidate.path = path;
             collected.push_back({rowOf(index, candidate), pending, needsDetails, i});
             // Nothing after the limit-th certain row can be among the first.
-            if (!pending && ++certainRows >= limit) break;
+            if (!pending && ++certainRows >= limit) return Step::Stop;
         } else if (mode == CollectMode::Ranked) {
             candidate.path = path;
             if (pending) collected.push_back({rowOf(index, candidate), true, needsDetails, i});
@@ -315,6 +326,50 @@ SearchOutcome runSearch(const SearchArguments& arguments, SearchTiming& timing, 
         } else if (drives.wants(path)) {
             candidate.path = path;
             drives.add({rowOf(index, candidate), pending, needsDetails, i});
+        }
+        return Step::Next;
+    };
+    const auto outcomeOf = [](Step step) {
+        switch (step) {
+            case Step::Cancelled: return SearchOutcome::Cancelled;
+            case Step::RegexTooComplex: return SearchOutcome::RegexTooComplex;
+            default: return SearchOutcome::ImageDrive;
+        }
+    };
+    if (!nameTexts.empty()) {
+        // Every result's name holds the longest required text: find where it
+        // stands in the whole upper-cased name column at once, then look at
+        // those records alone, in index order.
+        const std::u16string* longest = &nameTexts.front();
+        for (const std::u16string& text : nameTexts) {
+            if (text.size() > longest->size()) longest = &text;
+        }
+        std::vector<uint32_t> holders;
+        scanUnits(index.foldedNames, *longest, [&](size_t offset) {
+            uint32_t start = 0;
+            const uint32_t position = nameOwner(index, offset, start);
+            if (position == ReferenceTable::none) return offset + 1;
+            holders.push_back(position);
+            return static_cast<size_t>(start) + index.nameLength[position];
+        });
+        std::sort(holders.begin(), holders.end());
+        timing.inspected = count;
+        for (const uint32_t position : holders) {
+            const Step step = visit(position);
+            if (step == Step::Stop) break;
+            if (step != Step::Next) return outcomeOf(step);
+        }
+    } else {
+        // Such a scan reads nearly every path: build the folders' paths once
+        // and ask for each ahead, as the processor does not on its own.
+        const bool readsPaths = mode == CollectMode::Ranked && !pathMatcher && (query.hasRegex || query.hasFuzzy);
+        if (readsPaths) paths.buildAll();
+        for (size_t i = 0; i < count; ++i) {
+            ++timing.inspected;
+            if (readsPaths) paths.prefetch(i + 16);
+            const Step step = visit(i);
+            if (step == Step::Stop) break;
+            if (step != Step::Next) return outcomeOf(step);
         }
     }
     // Rows copy the texts they need while the records are still guarded.
