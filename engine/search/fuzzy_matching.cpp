@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <string>
 #include <utility>
 #include <vector>
@@ -9,12 +10,28 @@
 #include "engine/search/query_text.h"
 #include "engine/search/word_tokens.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr size_t wordBits = 64;
 
-size_t lengthDifference(std::u16string_view a, std::u16string_view b) {
-    return a.size() > b.size() ? a.size() - b.size() : b.size() - a.size();
+size_t lengthDifference(size_t a, size_t b) { return a > b ? a - b : b - a; }
+
+size_t lengthDifference(std::u16string_view a, std::u16string_view b) { return lengthDifference(a.size(), b.size()); }
+
+// Set bits, without a library call where the target lacks a count instruction.
+uint32_t bitCount(uint64_t bits) {
+#if defined(__POPCNT__) || !defined(__x86_64__)
+    return static_cast<uint32_t>(std::popcount(bits));
+#else
+    bits -= (bits >> 1) & 0x5555555555555555ULL;
+    bits = (bits & 0x3333333333333333ULL) + ((bits >> 2) & 0x3333333333333333ULL);
+    bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return static_cast<uint32_t>((bits * 0x0101010101010101ULL) >> 56);
+#endif
 }
 
 // For each unit, the positions where an ASCII-folded pattern of at most 64
@@ -129,6 +146,84 @@ bool equalsAsciiFolded(std::u16string_view a, std::u16string_view b) {
     return wordDistance(masks, candidate.size(), term, limit);
 }
 
+// Which units a term holds, ASCII letters folded, as one bit per unit of a
+// text: eight units a step by comparing with each of the term's distinct
+// units when it has few, else one table lookup per unit.
+class TermUnits {
+public:
+    void build(std::u16string_view term) {
+        ascii_.fill(false);
+        others_.clear();
+        distinctCount_ = 0;
+        bool few = true;
+        for (const char16_t raw : term) {
+            const char16_t unit = asciiLower(raw);
+            if (holds(unit)) continue;
+            if (unit < 128) {
+                ascii_[unit] = true;
+                if (unit >= u'a' && unit <= u'z') ascii_[unit - (u'a' - u'A')] = true;
+            } else {
+                others_.push_back(unit);
+            }
+            if (distinctCount_ < distinct_.size()) distinct_[distinctCount_++].fill(unit);
+            else few = false;
+        }
+        compares_ = few && distinctCount_ > 0;
+        // Copies of the first unit fill the last group of four: compared in
+        // fours without a test per unit, and a repeated unit changes nothing.
+        while (compares_ && distinctCount_ % 4 != 0) {
+            distinct_[distinctCount_] = distinct_[0];
+            ++distinctCount_;
+        }
+    }
+
+    bool holds(char16_t unit) const {
+        if (unit < 128) return ascii_[unit];
+        return std::find(others_.begin(), others_.end(), unit) != others_.end();
+    }
+
+    // Bit i set when units[i] is one of the term's; count is at most 64.
+    uint64_t memberBits(const char16_t* units, size_t count) const {
+        uint64_t bits = 0;
+        size_t i = 0;
+#if defined(__SSE2__)
+        if (compares_ && count >= 8) {
+            for (; i + 8 <= count; i += 8) bits |= uint64_t{memberBits8(units + i)} << i;
+            // The last units again in one block that ends with them: no tail loop.
+            if (i < count) bits |= uint64_t{memberBits8(units + count - 8)} << (count - 8);
+            return bits;
+        }
+#endif
+        for (; i < count; ++i) bits |= uint64_t{holds(units[i])} << i;
+        return bits;
+    }
+
+private:
+#if defined(__SSE2__)
+    uint32_t memberBits8(const char16_t* units) const {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units));
+        // A to Z become a to z: 0x20 added where the unit lies in that range.
+        const __m128i fromA = _mm_sub_epi16(block, _mm_set1_epi16(u'A'));
+        const __m128i upper = _mm_cmpeq_epi16(_mm_subs_epu16(fromA, _mm_set1_epi16(u'Z' - u'A')), _mm_setzero_si128());
+        const __m128i folded = _mm_add_epi16(block, _mm_and_si128(upper, _mm_set1_epi16(0x20)));
+        __m128i hit = _mm_setzero_si128();
+        for (size_t k = 0; k < distinctCount_; k += 4) {
+            const auto unit = [&](size_t at) {
+                return _mm_cmpeq_epi16(folded, _mm_loadu_si128(reinterpret_cast<const __m128i*>(distinct_[at].data())));
+            };
+            hit = _mm_or_si128(_mm_or_si128(hit, _mm_or_si128(unit(k), unit(k + 1))), _mm_or_si128(unit(k + 2), unit(k + 3)));
+        }
+        return static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(hit, _mm_setzero_si128()))) & 0xFF;
+    }
+#endif
+
+    std::array<bool, 128> ascii_{};      // both cases of a letter
+    std::vector<char16_t> others_;        // non-ASCII units: few in any term
+    std::array<std::array<char16_t, 8>, 16> distinct_{};  // folded, eight copies: one load per compare
+    size_t distinctCount_ = 0;
+    bool compares_ = true;
+};
+
 // The term of the running searches on this thread, ready to measure words
 // against; rebuilt only when the term changes.
 class FuzzyTerm {
@@ -145,55 +240,150 @@ public:
         comparesWholePath = term.find_first_of(u"\\/") != std::u16string_view::npos;
         fitsWord_ = length <= wordBits;
         masks_.build(fitsWord_ ? term : std::u16string_view{});
+        units_.build(term);
     }
 
-    // The distance of candidate when below `below` (at least 1), else some
-    // value not below it. Cheap bounds first: the length difference, then the
-    // units the term lacks, each of which costs one edit.
+    // The distance of a whole text when below `below` (at least 1), else some
+    // value not below it.
     uint32_t distanceBelow(std::u16string_view candidate, uint32_t below) const {
         if (lengthDifference(candidate, text_) >= below) return below;
-        if (!fitsWord_) return longTermDistance(candidate, text_, below - 1);
-        uint32_t foreign = 0;
-        for (const char16_t unit : candidate) foreign += masks_.maskOf(unit) == 0;
-        if (foreign >= below) return below;
-        if (text_.empty()) return static_cast<uint32_t>(candidate.size());
-        return wordDistance(masks_, text_.size(), candidate, below - 1);
+        if (lowerBound(candidate.size(), foreignIn(candidate)) >= below) return below;
+        return measure(candidate, below);
     }
 
     // The smallest distance of a word of text when below `below`, else
-    // `below`. Most words fail on their length alone.
+    // `below`. The text is taken in windows of up to 63 units that never cut
+    // a word (a word running past a window starts the next one), so every
+    // word of a window ends before its top bit and the bounds of all its
+    // words come from a few operations on its word and member bits.
     uint32_t wordsBelow(std::u16string_view text, uint32_t below) const {
-        forEachToken(text, [&](std::u16string_view word) {
-            if (lengthDifference(word, text_) < below) below = std::min(below, distanceBelow(word, below));
-        });
+        const size_t size = text.size();
+        size_t base = 0;
+        while (base < size && below > 0) {
+            const size_t count = std::min(windowUnits, size - base);
+            uint64_t inWord = wordUnitBits(text.data() + base, count);
+            size_t next = base + count;
+            if (next < size && (inWord >> (count - 1) & 1) != 0 && isTokenUnit(text[next])) {
+                const uint64_t gaps = ~inWord & ((uint64_t{1} << count) - 1);
+                if (gaps == 0) {
+                    // A word longer than a window: rare, measured on its own.
+                    size_t end = next;
+                    while (end < size && isTokenUnit(text[end])) ++end;
+                    below = std::min(below, distanceBelow(text.substr(base, end - base), below));
+                    base = end;
+                    continue;
+                }
+                next = base + wordBits - static_cast<size_t>(std::countl_zero(gaps));  // past the last gap
+                inWord &= (uint64_t{1} << (next - base)) - 1;
+            }
+            below = windowBelow(text.substr(base, count), inWord, below);
+            base = next;
+        }
         return below;
     }
 
 private:
+    static constexpr size_t windowUnits = wordBits - 1;  // the top bit takes the carry past the last word
+
+    // wordsBelow for the words of one window, marked in inWord; none reaches
+    // its top bit.
+    uint32_t windowBelow(std::u16string_view window, uint64_t inWord, uint32_t below) const {
+        // Lengths first: a long term rules out most windows without reading
+        // which units it holds.
+        const size_t shortest = text_.size() >= below ? text_.size() - below + 1 : 0;
+        if (inWord == 0 || !hasRunOf(inWord, shortest)) return below;
+        const uint64_t starts = inWord & ~(inWord << 1);
+        const uint64_t foreign = inWord & ~units_.memberBits(window.data(), window.size());
+        // Each round covers the first foreign unit of every word: adding the
+        // starts carries through the covered units of each word to its first
+        // uncovered one, or to the gap after it.
+        uint64_t covered = inWord & ~foreign;
+        for (uint32_t round = 1; round < below; ++round) covered |= (covered + starts) & ~covered & foreign;
+        // Words covered whole hold fewer than `below` foreign units: only
+        // their carry reaches the gap after them.
+        uint64_t after = (covered + starts) & ~inWord;
+        while (after != 0 && below > 0) {
+            const auto end = static_cast<size_t>(std::countr_zero(after));
+            after &= after - 1;
+            const uint64_t beforeEnd = (uint64_t{1} << end) - 1;
+            const auto start = static_cast<size_t>(wordBits - 1 - std::countl_zero(starts & beforeEnd));
+            const uint64_t span = beforeEnd & ~((uint64_t{1} << start) - 1);
+            const size_t length = end - start;
+            if (lowerBound(length, bitCount(foreign & span)) < below) {
+                below = std::min(below, measure(window.substr(start, length), below));
+            }
+        }
+        return below;
+    }
+
+    // Whether bits holds a run of at least `length` set bits.
+    static bool hasRunOf(uint64_t bits, size_t length) {
+        size_t run = 1;  // each set bit of bits now starts a run this long
+        for (; run * 2 <= length; run *= 2) bits &= bits >> run;
+        if (run < length) bits &= bits >> (length - run);
+        return bits != 0;
+    }
+
+    // Units of candidate the term lacks.
+    uint32_t foreignIn(std::u16string_view candidate) const {
+        uint32_t foreign = 0;
+        for (size_t base = 0; base < candidate.size(); base += wordBits) {
+            const size_t count = std::min(wordBits, candidate.size() - base);
+            foreign += static_cast<uint32_t>(count) - bitCount(units_.memberBits(candidate.data() + base, count));
+        }
+        return foreign;
+    }
+
+    // No distance is below this: the units of the candidate the term lacks
+    // each cost an edit, and of the longer text at most the units the other
+    // shares with it match.
+    uint32_t lowerBound(size_t length, uint32_t foreign) const {
+        const size_t shared = std::min(length - foreign, text_.size());
+        return static_cast<uint32_t>(std::max(length, text_.size()) - shared);
+    }
+
+    uint32_t measure(std::u16string_view candidate, uint32_t below) const {
+        if (text_.empty()) return static_cast<uint32_t>(candidate.size());
+        if (!fitsWord_) return longTermDistance(candidate, text_, below - 1);
+        return wordDistance(masks_, text_.size(), candidate, below - 1);
+    }
+
     std::u16string text_;
     bool fitsWord_ = true;
     PatternMasks masks_;
+    TermUnits units_;
 };
 
-// The smallest distance of a word of the last few folders seen, so that the
-// records of one folder, which indexers mostly list together, split its
-// words once.
+// The smallest distance of a word of the last few folders kept, so that the
+// records of one folder, which a walk lists together, split its words once.
+// Records in stored order seldom share the folder of the record before, and
+// copying every folder would cost more than measuring it: a folder is kept
+// only when it looks like the one measured just before.
 class RecentFolders {
 public:
     void clear() {
         for (Entry& entry : entries_) entry.text.clear();
+        lastMeasured_ = 0;
     }
 
     template <typename Measure>
     uint32_t distanceOf(std::u16string_view folder, Measure&& measure) {
         for (const Entry& entry : entries_) {
-            if (entry.text.size() == folder.size() && entry.text == folder) return entry.distance;
+            // Folders kept side by side share their start: compared from the end.
+            if (entry.text.size() == folder.size() && std::equal(folder.rbegin(), folder.rend(), entry.text.rbegin())) {
+                return entry.distance;
+            }
         }
-        Entry& entry = entries_[next_];
-        next_ = (next_ + 1) % entries_.size();
-        entry.text.assign(folder);
-        entry.distance = measure(folder);
-        return entry.distance;
+        const uint32_t distance = measure(folder);
+        const uint64_t seen = fingerprint(folder);
+        if (seen == lastMeasured_) {
+            Entry& entry = entries_[next_];
+            next_ = (next_ + 1) % entries_.size();
+            entry.text.assign(folder);
+            entry.distance = distance;
+        }
+        lastMeasured_ = seen;
+        return distance;
     }
 
 private:
@@ -201,8 +391,19 @@ private:
         std::u16string text;
         uint32_t distance = 0;
     };
+
+    // Cheap, and often the same for different folders: it only decides what
+    // is kept. folder is not empty.
+    static uint64_t fingerprint(std::u16string_view folder) {
+        const size_t size = folder.size();
+        uint64_t units = size;
+        for (const size_t at : {size / 4, size / 2, size * 3 / 4, size - 1}) units = units * 0x10001 + folder[at];
+        return units | 1;  // never the cleared value
+    }
+
     std::array<Entry, 4> entries_;
     size_t next_ = 0;
+    uint64_t lastMeasured_ = 0;
 };
 
 struct FuzzyThreadState {

@@ -182,6 +182,30 @@ TEST(FuzzyMatching, ScoresEqualTheReferenceOnGeneratedPaths) {
     }
 }
 
+// Paths of hundreds of units: words run across every 63- and 64-unit mark,
+// some are longer than that, and the term's near copies sit anywhere.
+TEST(FuzzyMatching, ScoresEqualTheReferenceOnLongPaths) {
+    Generator generate;
+    const std::u16string separators = u"\\/ ._-()[]{}\t\u00A0\u3000";
+    for (const std::u16string& term : termsOfEveryLimit(generate)) {
+        const SearchQuery query = fuzzyQuery(term);
+        for (int i = 0; i < 100; ++i) {
+            std::u16string path = u"C:";
+            const size_t length = 60 + generate.below(340);
+            while (path.size() < length) {
+                path += separators[generate.below(separators.size())];
+                path += generate.below(6) == 0 ? generate.text(40 + generate.below(100), wordUnits()) : generate.word(term);
+            }
+            const std::u16string_view name = fileNameOf(path);
+            EXPECT_EQ(fuzzyScore(name, path, query), referenceFuzzyScore(name, path, query))
+                << wideToUtf8(term) << " on " << wideToUtf8(path);
+            const std::u16string_view part = std::u16string_view(path).substr(generate.below(path.size()));
+            EXPECT_EQ(fuzzyScore(part, path, query), referenceFuzzyScore(part, path, query))
+                << wideToUtf8(term) << " on " << wideToUtf8(part) << " | " << wideToUtf8(path);
+        }
+    }
+}
+
 int32_t referenceScore(const FileRecord& record, const SearchQuery& query) {
     const std::u16string_view name = fileNameOf(record.path);
     const int32_t fuzzy = referenceFuzzyScore(name, record.path, query);
