@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "base/win32_errors.h"
-#include "engine/core/engine_state.h"
 #include "engine/core/errors.h"
 #include "engine/core/text.h"
 #include "engine/index/categories.h"
@@ -19,10 +18,6 @@
 namespace {
 
 constexpr uint64_t progressStep = 16384;
-
-bool generationMoved(uint64_t generation) {
-    return generation != 0 && generation != engineState().indexGeneration.load();
-}
 
 bool journalMissing(uint32_t code) {
     return code == win32_error::journalDeleteInProgress || code == win32_error::journalNotActive || code == win32_error::fileNotFound;
@@ -75,12 +70,12 @@ struct Enumeration {
 
 // Reads every entry of the volume. False on failure (error set) or
 // cancellation (cancelled set).
-bool enumerateEntries(Volume& volume, uint64_t generation, Enumeration& found, bool& cancelled, std::string& error) {
+bool enumerateEntries(Volume& volume, const WorkTicket& ticket, Enumeration& found, bool& cancelled, std::string& error) {
     AlignedBuffer buffer = makeAlignedBuffer(mftEnumBufferSize);
     uint64_t startReference = 0;
     uint64_t fileCount = 0;
     for (;;) {
-        if (generationMoved(generation)) {
+        if (ticket.superseded()) {
             cancelled = true;
             return false;
         }
@@ -106,7 +101,7 @@ bool enumerateEntries(Volume& volume, uint64_t generation, Enumeration& found, b
                                      static_cast<uint32_t>(nameStart),
                                      static_cast<uint16_t>(record.nameUnits), record.isDirectory});
             if (!record.isDirectory && ++fileCount % progressStep == 0) {
-                engineState().indexedFileCount.store(static_cast<int64_t>(fileCount));
+                ticket.reportProgress(static_cast<int64_t>(fileCount));
             }
         });
     }
@@ -114,15 +109,15 @@ bool enumerateEntries(Volume& volume, uint64_t generation, Enumeration& found, b
 
 // Reads the MFT from the volume's bytes. False when the volume cannot be
 // read raw or is no readable NTFS volume (error set), or on cancellation.
-bool readEntriesRaw(Volume& volume, uint64_t generation, Enumeration& found, uint64_t& rootReference,
+bool readEntriesRaw(Volume& volume, const WorkTicket& ticket, Enumeration& found, uint64_t& rootReference,
                     bool& cancelled, std::string& error) {
     MftListing listing;
     const VolumeBytesReader read = [&volume](uint64_t offset, void* output, uint32_t size) {
         uint32_t returned = 0;
         return readVolumeBytes(volume, offset, output, size, returned) == 0 && returned == size;
     };
-    if (!readRawMft(read, listing, error, [generation] { return generationMoved(generation); })) {
-        cancelled = generationMoved(generation);
+    if (!readRawMft(read, listing, error, [&ticket] { return ticket.superseded(); })) {
+        cancelled = ticket.superseded();
         return false;
     }
     found.entries.clear();
@@ -133,7 +128,7 @@ bool readEntriesRaw(Volume& volume, uint64_t generation, Enumeration& found, uin
                                  entry.isDirectory, entry.size, entry.createdUnix, entry.modifiedUnix});
         fileCount += !entry.isDirectory;
     }
-    engineState().indexedFileCount.store(static_cast<int64_t>(fileCount));
+    ticket.reportProgress(static_cast<int64_t>(fileCount));
     found.names = std::move(listing.names);
     found.ascending = true;
     rootReference = listing.rootReference;
@@ -166,7 +161,7 @@ void dropUncarriedNames(Enumeration& found) {
 
 }  // namespace
 
-bool indexVolumeMft(char16_t driveLetter, FileIndex& index, bool includeDirectories, uint64_t generation,
+bool indexVolumeMft(char16_t driveLetter, FileIndex& index, bool includeDirectories, const WorkTicket& ticket,
                     bool& cancelled, std::string& error) {
     cancelled = false;
     index = FileIndex();
@@ -184,7 +179,7 @@ bool indexVolumeMft(char16_t driveLetter, FileIndex& index, bool includeDirector
     if (volumeIsImage(volume)) {
         // An image has neither journal nor root handle: the MFT is all there is.
         std::string reason;
-        if (!readEntriesRaw(volume, generation, found, rootReference, cancelled, reason)) {
+        if (!readEntriesRaw(volume, ticket, found, rootReference, cancelled, reason)) {
             if (!cancelled) error = "Failed to read the master file table of the NTFS image. " + reason;
             return false;
         }
@@ -201,11 +196,11 @@ bool indexVolumeMft(char16_t driveLetter, FileIndex& index, bool includeDirector
         // when the volume cannot be read that way.
         uint64_t rawRoot = 0;
         std::string rawError;
-        if (!readEntriesRaw(volume, generation, found, rawRoot, cancelled, rawError)) {
+        if (!readEntriesRaw(volume, ticket, found, rawRoot, cancelled, rawError)) {
             if (cancelled) return false;
             found = Enumeration();
             found.entries.reserve(500000);
-            if (!enumerateEntries(volume, generation, found, cancelled, error)) return false;
+            if (!enumerateEntries(volume, ticket, found, cancelled, error)) return false;
         }
     }
     closeVolume(volume);
@@ -214,7 +209,7 @@ bool indexVolumeMft(char16_t driveLetter, FileIndex& index, bool includeDirector
     // Folders among them still place the unchanged entries below them, which
     // no journal record will bring back.
     const int64_t highUsn = journal.valid ? journal.nextUsn : std::numeric_limits<int64_t>::max();
-    if (generationMoved(generation)) {
+    if (ticket.superseded()) {
         cancelled = true;
         return false;
     }
@@ -244,7 +239,7 @@ bool indexVolumeMft(char16_t driveLetter, FileIndex& index, bool includeDirector
     records.reserve(found.entries.size());
     std::u16string parentPath;
     for (const EnumeratedEntry& entry : found.entries) {
-        if (generationMoved(generation)) {
+        if (ticket.superseded()) {
             cancelled = true;
             return false;
         }

@@ -26,8 +26,8 @@ struct Built {
 Built build(const SimulatedVolume& volume, bool includeDirectories = true, uint64_t generation = 0) {
     Built built;
     built.index.records.resize(3);  // leftovers must not survive
-    built.ok = indexVolumeMft(volume.letter(), built.index, includeDirectories, generation, built.cancelled,
-                              built.error);
+    built.ok = indexVolumeMft(volume.letter(), built.index, includeDirectories, indexingTicket(generation),
+                              built.cancelled, built.error);
     return built;
 }
 
