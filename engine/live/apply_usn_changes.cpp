@@ -1,7 +1,6 @@
 #include "engine/live/apply_usn_changes.h"
 
 #include "engine/core/case_compare.h"
-#include "engine/core/engine_state.h"
 #include "engine/core/text.h"
 #include "engine/index/file_time.h"
 #include "engine/index/resolve_path.h"
@@ -194,14 +193,14 @@ void applyUsnChanges(InstalledIndex& installed, const std::vector<UsnChange>& ba
     fillLookedUp(installed, missed);
 }
 
-void applyUsnChanges(InstalledIndex& installed, const std::vector<UsnChange>& batch, bool includeDirectories,
+bool applyUsnChanges(InstalledIndex& installed, const std::vector<UsnChange>& batch, bool includeDirectories,
                      const std::vector<FileLookup>& read, std::vector<FileLookup>& missed) {
-    applyUsnChanges(installed, installedRoot(installed), batch, includeDirectories, read, missed);
+    return applyUsnChanges(installed, installedRoot(installed), batch, includeDirectories, read, missed);
 }
 
-void applyUsnChanges(InstalledIndex& installed, const VolumeRoot& root, const std::vector<UsnChange>& batch,
+bool applyUsnChanges(InstalledIndex& installed, const VolumeRoot& root, const std::vector<UsnChange>& batch,
                      bool includeDirectories, const std::vector<FileLookup>& read, std::vector<FileLookup>& missed) {
-    if (root.reference == 0 || root.path.empty() || batch.empty()) return;
+    if (root.reference == 0 || root.path.empty() || batch.empty()) return false;
     PathResolver paths(installed, root, batch.size());
     BatchLookups lookups(read, missed);
 
@@ -224,8 +223,5 @@ void applyUsnChanges(InstalledIndex& installed, const VolumeRoot& root, const st
             applyFileChange(installed, paths, lookups, change, wasFolder, oldPath);
         }
     }
-
-    EngineState& state = engineState();
-    state.indexedFileCount.store(static_cast<int64_t>(installed.records.size()));
-    state.indexRevision.fetch_add(1);
+    return true;
 }

@@ -46,8 +46,11 @@ bool applyBatch(const std::vector<UsnChange>& batch, const WorkTicket& ticket, c
     {
         std::unique_lock lock(state.indexLock);
         if (ticket.superseded()) return false;
-        applyUsnChanges(state.index, driveRoot ? *driveRoot : installedRoot(state.index), batch,
-                        state.includeDirectories.load(), lookups, missed);
+        if (applyUsnChanges(state.index, driveRoot ? *driveRoot : installedRoot(state.index), batch,
+                            state.includeDirectories.load(), lookups, missed)) {
+            state.indexedFileCount.store(static_cast<int64_t>(state.index.records.size()));
+            state.indexRevision.fetch_add(1);
+        }
         if (followed != nullptr) followed->appliedUsn = position;
         // Marked with the change, so an unload that sees it also saves it.
         if (session != nullptr) session->changed = true;
