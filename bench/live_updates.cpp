@@ -127,7 +127,7 @@ void reconcileAfterLoad(benchmark::State& state) {
     FileIndex walked;
     bool cancelled = false;
     std::string error;
-    indexVolumeWalk(u'W', walked, false, 0, cancelled, error);
+    indexVolumeWalk(u'W', walked, false, WorkTicket{}, cancelled, error);
     InstalledIndex installed;
     installIndex(installed, std::move(walked));
     // 1% changed while nothing ran: half removed, half new.
@@ -140,7 +140,7 @@ void reconcileAfterLoad(benchmark::State& state) {
     for (auto _ : state) {
         auto start = Clock::now();
         FileIndex fresh;
-        indexVolumeWalk(u'W', fresh, false, 0, cancelled, error);
+        indexVolumeWalk(u'W', fresh, false, WorkTicket{}, cancelled, error);
         const double walkSeconds = seconds(Clock::now() - start);
         const double freshEntries = static_cast<double>(fresh.records.size());
         fresh = FileIndex{};  // the reconcile below runs beside one index, as it does in the engine

@@ -55,7 +55,7 @@ void BM_IndexMillionEntryVolume(benchmark::State& state) {
         FileIndex index;
         bool cancelled = false;
         std::string error;
-        if (!indexVolumeMft(volume.letter(), index, true, 0, cancelled, error)) state.SkipWithError(error.c_str());
+        if (!indexVolumeMft(volume.letter(), index, true, WorkTicket{}, cancelled, error)) state.SkipWithError(error.c_str());
         records = index.records.size();
         benchmark::DoNotOptimize(index.records.data());
         state.PauseTiming();  // freeing the index is the installer's cost, not the indexer's
@@ -84,7 +84,7 @@ void BM_ApplyTenThousandCreations(benchmark::State& state) {
     FileIndex built;
     bool cancelled = false;
     std::string error;
-    if (!indexVolumeMft(volume.letter(), built, true, 0, cancelled, error)) state.SkipWithError(error.c_str());
+    if (!indexVolumeMft(volume.letter(), built, true, WorkTicket{}, cancelled, error)) state.SkipWithError(error.c_str());
     // The creations happened after the index was captured: drop their records.
     std::erase_if(built.records, [](const FileRecord& record) { return record.parentReference == folder; });
     InstalledIndex installed;

@@ -214,7 +214,7 @@ void noMatchRead(benchmark::State& state) {
     setReaderReadHookForTesting([](size_t bytes) { bytesRead() += bytes; });
     for (auto _ : state) {
         bytesRead() = 0;
-        benchmark::DoNotOptimize(contentMatches(file.path, u"no such term", ContentEncoding::Auto, 0));
+        benchmark::DoNotOptimize(contentMatches(file.path, u"no such term", ContentEncoding::Auto, WorkTicket{}));
     }
     setReaderReadHookForTesting(nullptr);
     state.counters["read/size"] = static_cast<double>(bytesRead()) / static_cast<double>(file.size);

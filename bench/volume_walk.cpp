@@ -24,7 +24,7 @@ void walkTree(benchmark::State& state) {
     for (auto _ : state) {
         bool cancelled = false;
         std::string error;
-        if (!indexVolumeWalk(u'W', index, includeDirectories, 0, cancelled, error)) {
+        if (!indexVolumeWalk(u'W', index, includeDirectories, WorkTicket{}, cancelled, error)) {
             state.SkipWithError(error.c_str());
             return;
         }

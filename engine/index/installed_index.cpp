@@ -285,14 +285,12 @@ InstalledIndex storeOf(FileIndex&& built) {
     return store;
 }
 
-void installStore(InstalledIndex& installed, InstalledIndex& store) {
-    std::swap(installed, store);
-    engineState().indexRevision.fetch_add(1);
-}
+void installStore(InstalledIndex& installed, InstalledIndex& store) { std::swap(installed, store); }
 
 void installIndex(InstalledIndex& installed, FileIndex&& built) {
     InstalledIndex store = storeOf(std::move(built));
     installStore(installed, store);
+    engineState().indexRevision.fetch_add(1);
 }
 
 void installRecords(InstalledIndex& installed, std::vector<FileRecord>&& records) {

@@ -66,8 +66,8 @@ struct InstalledIndex {
 // The store of a built index, made without any lock held: turning a million
 // records into columns takes long enough to hold up every search.
 InstalledIndex storeOf(FileIndex&& built);
-// Swaps store in under the exclusive lock and advances indexRevision; the
-// replaced store comes back in store, to be freed after the lock.
+// Swaps store in under the exclusive lock; the replaced store comes back in
+// store, to be freed after the lock. The caller advances indexRevision.
 void installStore(InstalledIndex& installed, InstalledIndex& store);
 
 // Whole replacement; both advance indexRevision.

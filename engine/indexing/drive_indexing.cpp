@@ -16,15 +16,15 @@ bool volumeLacksJournal(char16_t driveLetter) {
     return code == win32_error::invalidFunction || code == win32_error::notSupported;
 }
 
-bool indexDrive(char16_t driveLetter, FileIndex& index, bool includeDirectories, uint64_t generation,
+bool indexDrive(char16_t driveLetter, FileIndex& index, bool includeDirectories, const WorkTicket& ticket,
                 bool& cancelled, std::string& error) {
     if (!canOpenVolume(driveLetter)) {
-        return indexVolumeWalk(driveLetter, index, includeDirectories, generation, cancelled, error);
+        return indexVolumeWalk(driveLetter, index, includeDirectories, ticket, cancelled, error);
     }
-    if (indexVolumeMft(driveLetter, index, includeDirectories, generation, cancelled, error)) return true;
+    if (indexVolumeMft(driveLetter, index, includeDirectories, ticket, cancelled, error)) return true;
     if (cancelled || !volumeLacksJournal(driveLetter)) return false;
     error.clear();
-    return indexVolumeWalk(driveLetter, index, includeDirectories, generation, cancelled, error);
+    return indexVolumeWalk(driveLetter, index, includeDirectories, ticket, cancelled, error);
 }
 
 bool readFromMft(char16_t driveLetter) { return canOpenVolume(driveLetter) && !volumeLacksJournal(driveLetter); }

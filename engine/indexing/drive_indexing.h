@@ -5,12 +5,13 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/core/work_ticket.h"
 #include "engine/index/file_record.h"
 
 // Same contract as the two indexers. A volume that opens but has no change
 // journal to read (FAT32 or exFAT opened with administrator rights) is
 // walked instead of failing.
-bool indexDrive(char16_t driveLetter, FileIndex& index, bool includeDirectories, uint64_t generation,
+bool indexDrive(char16_t driveLetter, FileIndex& index, bool includeDirectories, const WorkTicket& ticket,
                 bool& cancelled, std::string& error);
 
 // The volume opens but answers journal requests with "not supported".

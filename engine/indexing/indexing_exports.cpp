@@ -41,6 +41,7 @@ void installCache(EngineState& state, FileIndex&& cached) {
     {
         std::unique_lock<std::shared_mutex> lock(state.indexLock);
         installStore(state.index, store);
+        state.indexRevision.fetch_add(1);
     }
     state.indexedFileCount = recordCount;
     state.indexReady = true;

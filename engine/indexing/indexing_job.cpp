@@ -11,6 +11,7 @@
 #include "engine/cache/index_cache.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/errors.h"
+#include "engine/core/work_ticket.h"
 #include "engine/indexing/drive_indexing.h"
 #include "engine/indexing/follow_index.h"
 #include "engine/index/indexed_drive.h"
@@ -52,6 +53,7 @@ bool installIfCurrent(const IndexingJob& job, Install install) {
     if (!current(job)) return false;
     std::unique_lock<std::shared_mutex> lock(state.indexLock);
     install(state.index);
+    state.indexRevision.fetch_add(1);
     return true;
 }
 
@@ -86,7 +88,8 @@ void runSingleDrive(const IndexingJob& job) {
     FileIndex built;
     bool cancelled = false;
     std::string error;
-    const bool ok = indexDrive(job.driveLetter, built, job.includeDirectories, job.generation, cancelled, error);
+    const bool ok = indexDrive(job.driveLetter, built, job.includeDirectories, indexingTicket(job.generation), cancelled,
+                              error);
     if (cancelled || !current(job)) return;
     if (!ok) {
         publishFailure(job, error);
@@ -114,7 +117,7 @@ void runAllDrives(const IndexingJob& job) {
         FileIndex built;
         bool cancelled = false;
         std::string error;
-        const bool ok = indexDrive(letter, built, job.includeDirectories, job.generation, cancelled, error);
+        const bool ok = indexDrive(letter, built, job.includeDirectories, indexingTicket(job.generation), cancelled, error);
         if (cancelled || !current(job)) return;
         if (ok) {
             drives.push_back(indexedDriveOf(letter, built));

@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "base/win32_errors.h"
-#include "engine/core/engine_state.h"
 #include "engine/core/errors.h"
 #include "engine/core/text.h"
 #include "engine/index/categories.h"
@@ -19,10 +18,6 @@
 namespace {
 
 constexpr uint64_t progressStep = 16384;
-
-bool generationMoved(uint64_t generation) {
-    return generation != 0 && generation != engineState().indexGeneration.load();
-}
 
 bool journalMissing(uint32_t code) {
     return code == win32_error::journalDeleteInProgress || code == win32_error::journalNotActive || code == win32_error::fileNotFound;
@@ -75,12 +70,12 @@ struct Enumeration {
 
 // Reads every entry of the volume. False on failure (error set) or
 // cancellation (cancelled set).
-bool enumerateEntries(Volume& volume, uint64_t generation, Enumeration& found, bool& cancelled, std::string& error) {
+bool enumerateEntries(Volume& volume, const WorkTicket& ticket, Enumeration& found, bool& cancelled, std::string& error) {
     AlignedBuffer buffer = makeAlignedBuffer(mftEnumBufferSize);
     uint64_t startReference = 0;
     uint64_t fileCount = 0;
     for (;;) {
-        if (generationMoved(generation)) {
+        if (ticket.superseded()) {
             cancelled = true;
             return false;
         }
@@ -106,7 +101,7 @@ bool enumerateEntries(Volume& volume, uint64_t generation, Enumeration& found, b
                                      static_cast<uint32_t>(nameStart),
                                      static_cast<uint16_t>(record.nameUnits), record.isDirectory});
             if (!record.isDirectory && ++fileCount % progressStep == 0) {
-                engineState().indexedFileCount.store(static_cast<int64_t>(fileCount));
+                ticket.reportProgress(static_cast<int64_t>(fileCount));
             }
         });
     }
@@ -114,15 +109,15 @@ bool enumerateEntries(Volume& volume, uint64_t generation, Enumeration& found, b
 
 // Reads the MFT from the volume's bytes. False when the volume cannot be
 // read raw or is no readable NTFS volume (error set), or on cancellation.
-bool readEntriesRaw(Volume& volume, uint64_t generation, Enumeration& found, uint64_t& rootReference,
+bool readEntriesRaw(Volume& volume, const WorkTicket& ticket, Enumeration& found, uint64_t& rootReference,
                     bool& cancelled, std::string& error) {
     MftListing listing;
     const VolumeBytesReader read = [&volume](uint64_t offset, void* output, uint32_t size) {
         uint32_t returned = 0;
         return readVolumeBytes(volume, offset, output, size, returned) == 0 && returned == size;
     };
-    if (!readRawMft(read, listing, error, [generation] { return generationMoved(generation); })) {
-        cancelled = generationMoved(generation);
+    if (!readRawMft(read, listing, error, [&ticket] { return ticket.superseded(); })) {
+        cancelled = ticket.superseded();
         return false;
     }
     found.entries.clear();
@@ -133,7 +128,7 @@ bool readEntriesRaw(Volume& volume, uint64_t generation, Enumeration& found, uin
                                  entry.isDirectory, entry.size, entry.createdUnix, entry.modifiedUnix});
         fileCount += !entry.isDirectory;
     }
-    engineState().indexedFileCount.store(static_cast<int64_t>(fileCount));
+    ticket.reportProgress(static_cast<int64_t>(fileCount));
     found.names = std::move(listing.names);
     found.ascending = true;
     rootReference = listing.rootReference;
@@ -164,69 +159,69 @@ void dropUncarriedNames(Enumeration& found) {
     }
 }
 
-}  // namespace
+// What was read from the volume: its entries, its root and, for a live
+// volume, the journal position they were read against.
+struct VolumeEntries {
+    Enumeration found;
+    uint64_t rootReference = 0;
+    Journal journal;
+};
 
-bool indexVolumeMft(char16_t driveLetter, FileIndex& index, bool includeDirectories, uint64_t generation,
-                    bool& cancelled, std::string& error) {
-    cancelled = false;
-    index = FileIndex();
-    const std::u16string rootPath{driveLetter, u':', u'\\'};
+// An image has neither journal nor root handle: the MFT is all there is.
+bool readImageEntries(Volume& volume, const WorkTicket& ticket, VolumeEntries& read, bool& cancelled,
+                      std::string& error) {
+    std::string reason;
+    if (!readEntriesRaw(volume, ticket, read.found, read.rootReference, cancelled, reason)) {
+        if (!cancelled) error = "Failed to read the master file table of the NTFS image. " + reason;
+        return false;
+    }
+    return true;
+}
 
+bool readLiveVolumeEntries(char16_t driveLetter, Volume& volume, const WorkTicket& ticket, VolumeEntries& read,
+                           bool& cancelled, std::string& error) {
+    switch (readRootReference(driveLetter, read.rootReference)) {
+        case RootQuery::ok: break;
+        case RootQuery::openFailed: error = "Failed to open drive root handle."; return false;
+        case RootQuery::infoFailed: error = "Failed to read root file reference number."; return false;
+    }
+    // Captured before the MFT is read, so live updates replay whatever
+    // changes while it is read.
+    if (!captureJournal(volume, read.journal, error)) return false;
+    // The raw MFT gives sizes and times as well; the enumeration serves
+    // when the volume cannot be read that way.
+    uint64_t rawRoot = 0;
+    std::string rawError;
+    if (!readEntriesRaw(volume, ticket, read.found, rawRoot, cancelled, rawError)) {
+        if (cancelled) return false;
+        read.found = Enumeration();
+        read.found.entries.reserve(500000);
+        if (!enumerateEntries(volume, ticket, read.found, cancelled, error)) return false;
+    }
+    return true;
+}
+
+// Opens the volume, reads its entries and closes it again.
+bool readVolumeEntries(char16_t driveLetter, const WorkTicket& ticket, VolumeEntries& read, bool& cancelled,
+                       std::string& error) {
     Volume volume;
     if (const uint32_t code = openVolume(driveLetter, volume); code != 0) {
         error = platformFailureMessage(
             "Unable to open volume. Run as administrator and ensure the target drive is NTFS.", code);
         return false;
     }
-    uint64_t rootReference = 0;
-    Journal journal;
-    Enumeration found;
-    if (volumeIsImage(volume)) {
-        // An image has neither journal nor root handle: the MFT is all there is.
-        std::string reason;
-        if (!readEntriesRaw(volume, generation, found, rootReference, cancelled, reason)) {
-            if (!cancelled) error = "Failed to read the master file table of the NTFS image. " + reason;
-            return false;
-        }
-    } else {
-        switch (readRootReference(driveLetter, rootReference)) {
-            case RootQuery::ok: break;
-            case RootQuery::openFailed: error = "Failed to open drive root handle."; return false;
-            case RootQuery::infoFailed: error = "Failed to read root file reference number."; return false;
-        }
-        // Captured before the MFT is read, so live updates replay whatever
-        // changes while it is read.
-        if (!captureJournal(volume, journal, error)) return false;
-        // The raw MFT gives sizes and times as well; the enumeration serves
-        // when the volume cannot be read that way.
-        uint64_t rawRoot = 0;
-        std::string rawError;
-        if (!readEntriesRaw(volume, generation, found, rawRoot, cancelled, rawError)) {
-            if (cancelled) return false;
-            found = Enumeration();
-            found.entries.reserve(500000);
-            if (!enumerateEntries(volume, generation, found, cancelled, error)) return false;
-        }
-    }
+    const bool ok = volumeIsImage(volume) ? readImageEntries(volume, ticket, read, cancelled, error)
+                                          : readLiveVolumeEntries(driveLetter, volume, ticket, read, cancelled, error);
+    if (!ok) return false;
     closeVolume(volume);
-    // With a journal, enumerated entries changed after its position get no
-    // record here: live updates, which start reading exactly there, add them.
-    // Folders among them still place the unchanged entries below them, which
-    // no journal record will bring back.
-    const int64_t highUsn = journal.valid ? journal.nextUsn : std::numeric_limits<int64_t>::max();
-    if (generationMoved(generation)) {
-        cancelled = true;
-        return false;
-    }
-    dropSupersededEntries(found);
-    dropUncarriedNames(found);
+    return true;
+}
 
-    // Paths are built from folder links only: NTFS parents are folders, and a
-    // chain through a file leads to no real path.
+// Paths are built from folder links only: NTFS parents are folders, and a
+// chain through a file leads to no real path.
+ReferenceMap<DirectoryEntry> folderMap(const Enumeration& found, uint64_t rootReference, size_t folderCount) {
     ReferenceMap<DirectoryEntry> directories;
     directories.max_load_factor(1.0f);
-    size_t folderCount = 0;
-    for (const EnumeratedEntry& entry : found.entries) folderCount += entry.isDirectory && entry.nameUnits != 0;
     directories.reserve(folderCount + 1);
     for (const EnumeratedEntry& entry : found.entries) {
         if (!entry.isDirectory || entry.nameUnits == 0) continue;
@@ -234,20 +229,24 @@ bool indexVolumeMft(char16_t driveLetter, FileIndex& index, bool includeDirector
             DirectoryEntry{entry.parentReference, found.names.substr(entry.nameStart, entry.nameUnits), true};
     }
     directories[rootReference] = DirectoryEntry{rootReference, {}, true};
+    return directories;
+}
 
+// One record per entry that reaches the root. With a journal, entries
+// changed after its position (usn above highUsn) get none: live updates,
+// which start reading exactly there, add them. False when superseded.
+bool buildRecords(const Enumeration& found, const ReferenceMap<DirectoryEntry>& directories, uint64_t rootReference,
+                  const std::u16string& rootPath, size_t folderCount, int64_t highUsn, bool includeDirectories,
+                  const WorkTicket& ticket, std::vector<FileRecord>& records) {
     ReferenceMap<std::u16string> memo;
     memo.max_load_factor(1.0f);
     memo.reserve(folderCount / 2 + 1);
     memo.emplace(rootReference, rootPath);
     ReferenceSet visiting;  // resolvePath leaves it empty again
-    std::vector<FileRecord> records;
     records.reserve(found.entries.size());
     std::u16string parentPath;
     for (const EnumeratedEntry& entry : found.entries) {
-        if (generationMoved(generation)) {
-            cancelled = true;
-            return false;
-        }
+        if (ticket.superseded()) return false;
         if (entry.nameUnits == 0 || entry.reference == rootReference || entry.usn > highUsn) continue;
         if (entry.isDirectory && !includeDirectories) continue;
         // Resolving the parent and appending the name gives the entry's own
@@ -273,15 +272,48 @@ bool indexVolumeMft(char16_t driveLetter, FileIndex& index, bool includeDirector
         record.modifiedUnix = entry.modifiedUnix;
         record.changedUnix = entry.modifiedUnix;
     }
+    return true;
+}
+
+}  // namespace
+
+bool indexVolumeMft(char16_t driveLetter, FileIndex& index, bool includeDirectories, const WorkTicket& ticket,
+                    bool& cancelled, std::string& error) {
+    cancelled = false;
+    index = FileIndex();
+    const std::u16string rootPath{driveLetter, u':', u'\\'};
+
+    VolumeEntries read;
+    if (!readVolumeEntries(driveLetter, ticket, read, cancelled, error)) return false;
+    // Folders changed after the journal position still place the unchanged
+    // entries below them, which no journal record will bring back.
+    const int64_t highUsn = read.journal.valid ? read.journal.nextUsn : std::numeric_limits<int64_t>::max();
+    if (ticket.superseded()) {
+        cancelled = true;
+        return false;
+    }
+    Enumeration& found = read.found;
+    dropSupersededEntries(found);
+    dropUncarriedNames(found);
+
+    size_t folderCount = 0;
+    for (const EnumeratedEntry& entry : found.entries) folderCount += entry.isDirectory && entry.nameUnits != 0;
+    ReferenceMap<DirectoryEntry> directories = folderMap(found, read.rootReference, folderCount);
+    std::vector<FileRecord> records;
+    if (!buildRecords(found, directories, read.rootReference, rootPath, folderCount, highUsn, includeDirectories, ticket,
+                      records)) {
+        cancelled = true;
+        return false;
+    }
 
     index.records = std::move(records);
     index.directories = std::move(directories);
-    index.rootReference = rootReference;
+    index.rootReference = read.rootReference;
     index.rootPath = rootPath;
-    index.liveCapable = journal.valid;
-    if (journal.valid) {
-        index.journalId = journal.id;
-        index.nextUsn = journal.nextUsn;
+    index.liveCapable = read.journal.valid;
+    if (read.journal.valid) {
+        index.journalId = read.journal.id;
+        index.nextUsn = read.journal.nextUsn;
     }
     return true;
 }

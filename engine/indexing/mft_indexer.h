@@ -8,11 +8,12 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/core/work_ticket.h"
 #include "engine/index/file_record.h"
 
 // Fills index (whatever it held is discarded) from the volume of driveLetter.
-// generation is the job's indexGeneration, or 0 for a run never cancelled;
-// cancelled is set when the generation moved. error (UTF-8) is set only on
-// failure. True when the index is complete.
-bool indexVolumeMft(char16_t driveLetter, FileIndex& index, bool includeDirectories, uint64_t generation,
+// cancelled is set when the ticket was superseded; the count of files read
+// so far goes to its progress. error (UTF-8) is set only on failure. True
+// when the index is complete.
+bool indexVolumeMft(char16_t driveLetter, FileIndex& index, bool includeDirectories, const WorkTicket& ticket,
                     bool& cancelled, std::string& error);

@@ -4,6 +4,7 @@
 #include "engine/core/errors.h"
 #include "engine/core/json_escape.h"
 #include "engine/core/result_string.h"
+#include "engine/core/work_ticket.h"
 #include "engine/index/path_text.h"
 #include "engine/indexing/mft_indexer.h"
 #include "include/kestrion.h"
@@ -25,7 +26,7 @@ extern "C" KESTRION_API char* scan_mft(const char* drive) {
         FileIndex scanned;
         bool cancelled = false;
         std::string error;
-        if (!indexVolumeMft(normalizeDriveLetter(drive), scanned, false, 0, cancelled, error)) {
+        if (!indexVolumeMft(normalizeDriveLetter(drive), scanned, false, indexingTicket(0), cancelled, error)) {
             setLastError(error.empty() ? "scan_mft failed." : error);
             return nullptr;
         }

@@ -3,7 +3,6 @@
 #include <utility>
 #include <vector>
 
-#include "engine/core/engine_state.h"
 #include "engine/core/errors.h"
 #include "engine/index/categories.h"
 #include "engine/index/path_text.h"
@@ -21,13 +20,13 @@ bool endsWithSeparator(std::u16string_view path) { return !path.empty() && path.
 
 }  // namespace
 
-bool indexVolumeWalk(char16_t driveLetter, FileIndex& index, bool includeDirectories, uint64_t generation,
+bool indexVolumeWalk(char16_t driveLetter, FileIndex& index, bool includeDirectories, const WorkTicket& ticket,
                      bool& cancelled, std::string& errorText) {
     const std::u16string root{driveLetter, u':', u'\\'};
-    return indexFolderWalk(root, index, includeDirectories, generation, cancelled, errorText);
+    return indexFolderWalk(root, index, includeDirectories, ticket, cancelled, errorText);
 }
 
-bool indexFolderWalk(std::u16string_view rootPath, FileIndex& index, bool includeDirectories, uint64_t generation,
+bool indexFolderWalk(std::u16string_view rootPath, FileIndex& index, bool includeDirectories, const WorkTicket& ticket,
                      bool& cancelled, std::string& errorText) {
     index = FileIndex{};
     cancelled = false;
@@ -40,9 +39,6 @@ bool indexFolderWalk(std::u16string_view rootPath, FileIndex& index, bool includ
         return false;
     }
 
-    EngineState& state = engineState();
-    const auto moved = [&] { return generation != 0 && generation != state.indexGeneration.load(); };
-
     std::vector<FileRecord> records;
     records.reserve(240000);
     std::vector<std::u16string> folders;
@@ -53,7 +49,7 @@ bool indexFolderWalk(std::u16string_view rootPath, FileIndex& index, bool includ
     std::u16string path;  // folder, separator, entry name: rebuilt per entry in one buffer
     FolderEntry entry;
     while (!folders.empty()) {
-        if (moved()) {
+        if (ticket.superseded()) {
             cancelled = true;
             return false;
         }
@@ -66,7 +62,7 @@ bool indexFolderWalk(std::u16string_view rootPath, FileIndex& index, bool includ
         if (!endsWithSeparator(path)) path += u'\\';
         const size_t prefix = path.size();
         while (listing.next(entry)) {
-            if (moved()) {
+            if (ticket.superseded()) {
                 listing.close();
                 cancelled = true;
                 return false;
@@ -83,7 +79,7 @@ bool indexFolderWalk(std::u16string_view rootPath, FileIndex& index, bool includ
             record.extension = extensionOf(entry.name);
             record.isDirectory = entry.isDirectory;
             record.category = classifyExtension(entry.isDirectory, record.extension);
-            if (records.size() % 4096 == 0) state.indexedFileCount.store(static_cast<int64_t>(records.size()));
+            if (records.size() % 4096 == 0) ticket.reportProgress(static_cast<int64_t>(records.size()));
         }
         listing.close();
     }

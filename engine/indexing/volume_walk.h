@@ -14,19 +14,19 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/work_ticket.h"
 #include "engine/index/file_record.h"
 
 // Walks the root of driveLetter ("X:\") into index, discarding what index
 // held. includeDirectories false: folders are walked but get no record.
-// generation: the job's indexGeneration value, 0 for a walk never cancelled;
-// when indexGeneration moves away from it the walk sets cancelled and returns
-// false with index emptied. errorText (UTF-8) is set only when the root cannot
-// be read as a folder. Progress goes to engineState().indexedFileCount every
+// When the ticket is superseded the walk sets cancelled and returns false
+// with index emptied. errorText (UTF-8) is set only when the root cannot be
+// read as a folder. The record count goes to the ticket's progress every
 // 4096 records. Same signature as the MFT indexer, so callers use either.
-bool indexVolumeWalk(char16_t driveLetter, FileIndex& index, bool includeDirectories, uint64_t generation,
+bool indexVolumeWalk(char16_t driveLetter, FileIndex& index, bool includeDirectories, const WorkTicket& ticket,
                      bool& cancelled, std::string& errorText);
 
 // The same walk from any Windows-form folder; rootPath becomes the index's
 // rootPath.
-bool indexFolderWalk(std::u16string_view rootPath, FileIndex& index, bool includeDirectories, uint64_t generation,
+bool indexFolderWalk(std::u16string_view rootPath, FileIndex& index, bool includeDirectories, const WorkTicket& ticket,
                      bool& cancelled, std::string& errorText);

@@ -1,7 +1,6 @@
 #include "engine/live/apply_usn_changes.h"
 
 #include "engine/core/case_compare.h"
-#include "engine/core/engine_state.h"
 #include "engine/core/text.h"
 #include "engine/index/file_time.h"
 #include "engine/index/resolve_path.h"
@@ -62,6 +61,86 @@ std::u16string childPath(std::u16string folderPath, const std::u16string& name) 
     return folderPath;
 }
 
+// Where the files of a batch get their attributes: the lookups read before
+// the lock, or, for a path the batch itself made, a lookup after it (missed).
+struct BatchLookups {
+    ReferenceMap<const FileLookup*> lookupOf;  // the last lookup of each file
+    ReferenceMap<size_t> missedAt;
+    std::vector<FileLookup>& missed;
+
+    BatchLookups(const std::vector<FileLookup>& read, std::vector<FileLookup>& missedLookups) : missed(missedLookups) {
+        for (const FileLookup& lookup : read) lookupOf[lookup.fileReference] = &lookup;
+    }
+};
+
+// A deleted item, or one whose new name cannot be carried: it leaves the
+// index, a folder with its subtree.
+void applyDeletion(InstalledIndex& installed, PathResolver& paths, const UsnChange& change, bool wasFolder,
+                   const std::u16string& oldPath) {
+    if (wasFolder && !oldPath.empty()) {
+        removeSubtree(installed, change.fileReference, oldPath);
+        paths.stale = true;
+    } else {
+        if (installed.directories.erase(change.fileReference) != 0) paths.stale = true;
+        removeRecord(installed, change.fileReference);
+    }
+}
+
+// A folder that appeared, was renamed or moved: its subtree follows it to
+// the new path, or leaves the index when the folder no longer reaches the root.
+void applyFolderChange(InstalledIndex& installed, PathResolver& paths, const UsnChange& change,
+                       const std::u16string& oldPath, bool includeDirectories) {
+    installed.directories[change.fileReference] =
+        DirectoryEntry{change.parentReference, change.name, true};
+    paths.stale = true;
+    const std::u16string newPath = paths.resolve(change.fileReference);
+    if (!newPath.empty()) {
+        if (!oldPath.empty() && !equalsIgnoreCase(oldPath, newPath)) {
+            renamePathPrefix(installed, oldPath, newPath, change.fileReference, change.parentReference);
+        }
+        if (includeDirectories) {
+            upsertRecord(installed, change.fileReference, change.parentReference, newPath, true, nullptr);
+        } else {
+            removeRecord(installed, change.fileReference);
+        }
+    } else if (!oldPath.empty()) {
+        removeRecordsUnder(installed, oldPath);  // no longer reachable from the root
+    } else {
+        removeRecord(installed, change.fileReference);
+    }
+}
+
+// A file that appeared, changed, was renamed or moved (or a folder that has
+// become a file): its record at the path its folder gives it now.
+void applyFileChange(InstalledIndex& installed, PathResolver& paths, BatchLookups& lookups, const UsnChange& change,
+                     bool wasFolder, const std::u16string& oldPath) {
+    if (wasFolder && !oldPath.empty()) {  // a folder has become a file
+        removeSubtree(installed, change.fileReference, oldPath);
+        paths.stale = true;
+    }
+    const std::u16string folder = paths.resolve(change.parentReference);
+    if (folder.empty()) {
+        removeRecord(installed, change.fileReference);
+        return;
+    }
+    std::u16string path = childPath(folder, change.name);
+    const auto lookup = lookups.lookupOf.find(change.fileReference);
+    if (lookup != lookups.lookupOf.end() && lookup->second->path == path) {
+        const FileLookup& known = *lookup->second;
+        upsertRecord(installed, change.fileReference, change.parentReference, std::move(path), false,
+                     known.found ? &known.attributes : nullptr);
+    } else {
+        // Its folder came or moved in this batch: asked after the lock.
+        std::vector<FileLookup>& missed = lookups.missed;
+        const auto [at, added] = lookups.missedAt.try_emplace(change.fileReference, missed.size());
+        if (added) missed.push_back({change.fileReference, path, false, {}});
+        else missed[at->second].path = path;
+        upsertRecord(installed, change.fileReference, change.parentReference, std::move(path), false,
+                     nullptr);
+    }
+    if (installed.directories.erase(change.fileReference) != 0) paths.stale = true;
+}
+
 }  // namespace
 
 VolumeRoot installedRoot(const InstalledIndex& installed) {
@@ -114,19 +193,16 @@ void applyUsnChanges(InstalledIndex& installed, const std::vector<UsnChange>& ba
     fillLookedUp(installed, missed);
 }
 
-void applyUsnChanges(InstalledIndex& installed, const std::vector<UsnChange>& batch, bool includeDirectories,
+bool applyUsnChanges(InstalledIndex& installed, const std::vector<UsnChange>& batch, bool includeDirectories,
                      const std::vector<FileLookup>& read, std::vector<FileLookup>& missed) {
-    applyUsnChanges(installed, installedRoot(installed), batch, includeDirectories, read, missed);
+    return applyUsnChanges(installed, installedRoot(installed), batch, includeDirectories, read, missed);
 }
 
-void applyUsnChanges(InstalledIndex& installed, const VolumeRoot& root, const std::vector<UsnChange>& batch,
+bool applyUsnChanges(InstalledIndex& installed, const VolumeRoot& root, const std::vector<UsnChange>& batch,
                      bool includeDirectories, const std::vector<FileLookup>& read, std::vector<FileLookup>& missed) {
-    if (root.reference == 0 || root.path.empty() || batch.empty()) return;
+    if (root.reference == 0 || root.path.empty() || batch.empty()) return false;
     PathResolver paths(installed, root, batch.size());
-    // The last lookup of a file is of the name it ends the batch with.
-    ReferenceMap<const FileLookup*> lookupOf;
-    for (const FileLookup& lookup : read) lookupOf[lookup.fileReference] = &lookup;
-    ReferenceMap<size_t> missedAt;
+    BatchLookups lookups(read, missed);
 
     for (const UsnChange& change : batch) {
         if (!carriesChange(change)) continue;
@@ -140,61 +216,12 @@ void applyUsnChanges(InstalledIndex& installed, const VolumeRoot& root, const st
         if (wasFolder) oldPath = paths.resolve(change.fileReference);
 
         if (deleted) {
-            if (wasFolder && !oldPath.empty()) {
-                removeSubtree(installed, change.fileReference, oldPath);
-                paths.stale = true;
-            } else {
-                if (installed.directories.erase(change.fileReference) != 0) paths.stale = true;
-                removeRecord(installed, change.fileReference);
-            }
+            applyDeletion(installed, paths, change, wasFolder, oldPath);
         } else if (change.isDirectory) {
-            installed.directories[change.fileReference] =
-                DirectoryEntry{change.parentReference, change.name, true};
-            paths.stale = true;
-            const std::u16string newPath = paths.resolve(change.fileReference);
-            if (!newPath.empty()) {
-                if (!oldPath.empty() && !equalsIgnoreCase(oldPath, newPath)) {
-                    renamePathPrefix(installed, oldPath, newPath, change.fileReference, change.parentReference);
-                }
-                if (includeDirectories) {
-                    upsertRecord(installed, change.fileReference, change.parentReference, newPath, true, nullptr);
-                } else {
-                    removeRecord(installed, change.fileReference);
-                }
-            } else if (!oldPath.empty()) {
-                removeRecordsUnder(installed, oldPath);  // no longer reachable from the root
-            } else {
-                removeRecord(installed, change.fileReference);
-            }
+            applyFolderChange(installed, paths, change, oldPath, includeDirectories);
         } else {
-            if (wasFolder && !oldPath.empty()) {  // a folder has become a file
-                removeSubtree(installed, change.fileReference, oldPath);
-                paths.stale = true;
-            }
-            const std::u16string folder = paths.resolve(change.parentReference);
-            if (!folder.empty()) {
-                std::u16string path = childPath(folder, change.name);
-                const auto lookup = lookupOf.find(change.fileReference);
-                if (lookup != lookupOf.end() && lookup->second->path == path) {
-                    const FileLookup& known = *lookup->second;
-                    upsertRecord(installed, change.fileReference, change.parentReference, std::move(path), false,
-                                 known.found ? &known.attributes : nullptr);
-                } else {
-                    // Its folder came or moved in this batch: asked after the lock.
-                    const auto [at, added] = missedAt.try_emplace(change.fileReference, missed.size());
-                    if (added) missed.push_back({change.fileReference, path, false, {}});
-                    else missed[at->second].path = path;
-                    upsertRecord(installed, change.fileReference, change.parentReference, std::move(path), false,
-                                 nullptr);
-                }
-                if (installed.directories.erase(change.fileReference) != 0) paths.stale = true;
-            } else {
-                removeRecord(installed, change.fileReference);
-            }
+            applyFileChange(installed, paths, lookups, change, wasFolder, oldPath);
         }
     }
-
-    EngineState& state = engineState();
-    state.indexedFileCount.store(static_cast<int64_t>(entryCount(installed)));
-    state.indexRevision.fetch_add(1);
+    return true;
 }

@@ -51,15 +51,17 @@ std::vector<FileLookup> lookupsForBatch(const InstalledIndex& installed, const V
                                         const std::vector<UsnChange>& batch);
 void readLookups(std::vector<FileLookup>& lookups);
 
-// Sets indexedFileCount and advances indexRevision once, unless the index has
-// no root or the batch is empty.
-void applyUsnChanges(InstalledIndex& installed, const std::vector<UsnChange>& batch, bool includeDirectories,
+// False, with nothing changed, when the index has no root or the batch is
+// empty; the caller owns the engine's count and revision, and advances them
+// once per applied batch.
+bool applyUsnChanges(InstalledIndex& installed, const std::vector<UsnChange>& batch, bool includeDirectories,
                      const std::vector<FileLookup>& read, std::vector<FileLookup>& missed);
-void applyUsnChanges(InstalledIndex& installed, const VolumeRoot& root, const std::vector<UsnChange>& batch,
+bool applyUsnChanges(InstalledIndex& installed, const VolumeRoot& root, const std::vector<UsnChange>& batch,
                      bool includeDirectories, const std::vector<FileLookup>& read, std::vector<FileLookup>& missed);
 
 // Stores found attributes in the records that still have that path and no
-// attributes; advances indexRevision when one changed.
+// attributes. Unknown details are read from the disk by a search, so this
+// changes no answer and needs no new revision.
 void fillLookedUp(InstalledIndex& installed, const std::vector<FileLookup>& lookups);
 
 // All three steps, for callers that own the index alone.

@@ -8,6 +8,7 @@
 #include "engine/cache/drive_caches.h"
 #include "engine/cache/index_cache.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/work_ticket.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ std::atomic<int64_t>& saveIntervalMs() {
 
 std::shared_ptr<LiveSession> beginLiveSession(char16_t driveLetter, bool includeDirectories, bool allDrives) {
     auto session = std::make_shared<LiveSession>();
-    session->generation = engineState().liveGeneration.fetch_add(1) + 1;
+    session->ticket = liveTicket(engineState().liveGeneration.fetch_add(1) + 1);
     session->driveLetter = driveLetter;
     session->includeDirectories = includeDirectories;
     session->allDrives = allDrives;
@@ -33,9 +34,7 @@ std::shared_ptr<LiveSession>& currentLiveSession() {
     return *session;
 }
 
-bool sessionCurrent(const LiveSession& session) {
-    return engineState().liveGeneration.load() == session.generation;
-}
+bool sessionCurrent(const LiveSession& session) { return !session.ticket.superseded(); }
 
 void saveLiveChanges(LiveSession& session) {
     std::lock_guard<std::mutex> saving(session.saveLock);

@@ -19,6 +19,7 @@
 #include <memory>
 #include <mutex>
 
+#include "engine/core/work_ticket.h"
 #include "engine/index/indexed_drive.h"
 
 // One drive of the session's index. Set up before the monitors start.
@@ -30,7 +31,8 @@ struct FollowedDrive {
 };
 
 struct LiveSession {
-    uint64_t generation = 0;
+    // Superseded by the next start, load, unload or session.
+    WorkTicket ticket;
     // The request, which names the cache file.
     char16_t driveLetter = u'C';
     bool includeDirectories = false;

@@ -11,6 +11,7 @@
 #include "base/win32_errors.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/errors.h"
+#include "engine/core/work_ticket.h"
 #include "engine/index/indexed_drive.h"
 #include "engine/indexing/usn_journal.h"
 #include "engine/indexing/usn_record.h"
@@ -22,33 +23,34 @@ namespace {
 
 constexpr auto idleSleep = std::chrono::milliseconds(120);
 
-bool current(uint64_t generation) { return engineState().liveGeneration.load() == generation; }
-
 // Applies one batch under the exclusive lock; the files' attributes are read
 // before it and, for files the batch itself placed, after it, never while it
-// is held. The generation is checked again under the lock: a start, load or
-// unload advances it before installing, so a superseded monitor can never
+// is held. The ticket is checked again under the lock: a start, load or
+// unload supersedes it before installing, so a superseded monitor can never
 // write its volume's changes into a newer index. The session learns the
 // position after the batch under the same lock, so a saved cache never claims
 // changes its records lack.
 // In an all-drives index the batch is resolved from its drive's own root
 // (driveRoot); otherwise from the installed index's.
-bool applyBatch(const std::vector<UsnChange>& batch, uint64_t generation, const VolumeRoot* driveRoot,
+bool applyBatch(const std::vector<UsnChange>& batch, const WorkTicket& ticket, const VolumeRoot* driveRoot,
                 LiveSession* session, FollowedDrive* followed, int64_t position) {
     EngineState& state = engineState();
     std::vector<FileLookup> lookups;
     {
         std::shared_lock lock(state.indexLock);
-        if (!current(generation)) return false;
+        if (ticket.superseded()) return false;
         lookups = lookupsForBatch(state.index, driveRoot ? *driveRoot : installedRoot(state.index), batch);
     }
     readLookups(lookups);
     std::vector<FileLookup> missed;
     {
         std::unique_lock lock(state.indexLock);
-        if (!current(generation)) return false;
-        applyUsnChanges(state.index, driveRoot ? *driveRoot : installedRoot(state.index), batch,
-                        state.includeDirectories.load(), lookups, missed);
+        if (ticket.superseded()) return false;
+        if (applyUsnChanges(state.index, driveRoot ? *driveRoot : installedRoot(state.index), batch,
+                            state.includeDirectories.load(), lookups, missed)) {
+            state.indexedFileCount.store(static_cast<int64_t>(entryCount(state.index)));
+            state.indexRevision.fetch_add(1);
+        }
         if (followed != nullptr) followed->appliedUsn = position;
         // Marked with the change, so an unload that sees it also saves it.
         if (session != nullptr) session->changed = true;
@@ -56,7 +58,7 @@ bool applyBatch(const std::vector<UsnChange>& batch, uint64_t generation, const 
     if (!missed.empty()) {
         readLookups(missed);
         std::unique_lock lock(state.indexLock);
-        if (current(generation)) fillLookedUp(state.index, missed);
+        if (!ticket.superseded()) fillLookedUp(state.index, missed);
     }
     return true;
 }
@@ -74,7 +76,7 @@ void rebuildAfterJournalLoss(LiveSession& session) {
     }
 }
 
-void monitor(char16_t driveLetter, uint64_t journalId, int64_t startUsn, uint64_t generation,
+void monitor(char16_t driveLetter, uint64_t journalId, int64_t startUsn, const WorkTicket& ticket,
              const std::shared_ptr<LiveSession>& session, FollowedDrive* followed) {
     // In an all-drives index this drive's references carry its tag.
     const char16_t tag = session && session->allDrives ? driveLetter : u'\0';
@@ -84,7 +86,7 @@ void monitor(char16_t driveLetter, uint64_t journalId, int64_t startUsn, uint64_
     }
     Volume volume;
     if (const uint32_t code = openVolume(driveLetter, volume); code != 0) {
-        if (current(generation)) {
+        if (!ticket.superseded()) {
             setLastError(platformFailureMessage("Live updates could not start (unable to open volume).", code));
         }
         return;
@@ -92,11 +94,11 @@ void monitor(char16_t driveLetter, uint64_t journalId, int64_t startUsn, uint64_
     AlignedBuffer buffer = makeAlignedBuffer(usnReadBufferSize);
     std::vector<UsnChange> batch;
     int64_t position = startUsn;
-    while (current(generation)) {
+    while (!ticket.superseded()) {
         uint32_t returned = 0;
         const uint32_t code = readUsnJournal(volume, position, journalId, buffer.get(), returned);
         if (code != 0) {
-            if (!current(generation)) break;
+            if (ticket.superseded()) break;
             if (code == win32_error::handleEof) {
                 if (session) saveIfDue(*session);
                 std::this_thread::sleep_for(idleSleep);
@@ -131,20 +133,20 @@ void monitor(char16_t driveLetter, uint64_t journalId, int64_t startUsn, uint64_
             batch.push_back({tagReference(tag, record.fileReference), tagReference(tag, record.parentReference),
                              record.nameText(), record.isDirectory, record.reason});
         });
-        if (!batch.empty() && current(generation) &&
-            applyBatch(batch, generation, driveRoot ? &*driveRoot : nullptr, session.get(), followed, position) && session) {
+        if (!batch.empty() && !ticket.superseded() &&
+            applyBatch(batch, ticket, driveRoot ? &*driveRoot : nullptr, session.get(), followed, position) && session) {
             noteLiveChange(*session);
         }
     }
 }
 
-void runMonitor(char16_t driveLetter, uint64_t journalId, int64_t startUsn, uint64_t generation,
+void runMonitor(char16_t driveLetter, uint64_t journalId, int64_t startUsn, WorkTicket ticket,
                 std::shared_ptr<LiveSession> session, FollowedDrive* followed) {
     try {
-        monitor(driveLetter, journalId, startUsn, generation, session, followed);
+        monitor(driveLetter, journalId, startUsn, ticket, session, followed);
     } catch (...) {
         // Out of memory in a batch: stop following rather than end the process.
-        if (current(generation)) setLastError("Live updates paused because USN monitoring failed.");
+        if (!ticket.superseded()) setLastError("Live updates paused because USN monitoring failed.");
     }
 }
 
@@ -152,9 +154,9 @@ void runMonitor(char16_t driveLetter, uint64_t journalId, int64_t startUsn, uint
 
 void startLiveUpdates(char16_t driveLetter, uint64_t journalId, int64_t nextUsn) {
     if (journalId == 0 || nextUsn <= 0) return;
-    const uint64_t generation = engineState().liveGeneration.fetch_add(1) + 1;
+    const WorkTicket ticket = liveTicket(engineState().liveGeneration.fetch_add(1) + 1);
     try {
-        std::thread(liveMonitorThread, driveLetter, journalId, nextUsn, generation).detach();
+        std::thread(liveMonitorThread, driveLetter, journalId, nextUsn, ticket).detach();
     } catch (...) {
         // No thread: the index stays searchable, only not kept current.
     }
@@ -165,17 +167,17 @@ bool startJournalMonitor(const std::shared_ptr<LiveSession>& session, FollowedDr
     drive.appliedUsn = nextUsn;
     try {
         // The session owns drive and outlives the thread, which holds it.
-        std::thread(runMonitor, drive.letter, drive.journalId, nextUsn, session->generation, session, &drive).detach();
+        std::thread(runMonitor, drive.letter, drive.journalId, nextUsn, session->ticket, session, &drive).detach();
     } catch (...) {
     }
     return true;
 }
 
-void liveMonitorThread(char16_t driveLetter, uint64_t journalId, int64_t startUsn, uint64_t generation) {
+void liveMonitorThread(char16_t driveLetter, uint64_t journalId, int64_t startUsn, WorkTicket ticket) {
     try {
-        monitor(driveLetter, journalId, startUsn, generation, nullptr, nullptr);
+        monitor(driveLetter, journalId, startUsn, ticket, nullptr, nullptr);
     } catch (...) {
         // Out of memory in a batch: stop following rather than end the process.
-        if (current(generation)) setLastError("Live updates paused because USN monitoring failed.");
+        if (!ticket.superseded()) setLastError("Live updates paused because USN monitoring failed.");
     }
 }

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/core/work_ticket.h"
+
 struct LiveSession;
 struct FollowedDrive;
 
@@ -22,4 +24,4 @@ void startLiveUpdates(char16_t driveLetter, uint64_t journalId, int64_t nextUsn)
 bool startJournalMonitor(const std::shared_ptr<LiveSession>& session, FollowedDrive& drive, int64_t nextUsn);
 
 // The monitor's body, run on its own thread by startLiveUpdates.
-void liveMonitorThread(char16_t driveLetter, uint64_t journalId, int64_t startUsn, uint64_t generation);
+void liveMonitorThread(char16_t driveLetter, uint64_t journalId, int64_t startUsn, WorkTicket ticket);

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/core/engine_state.h"
 #include "engine/core/text.h"
 #include "engine/search/query_text.h"
 #include "platform/ansi_code_page.h"
@@ -12,8 +11,8 @@
 
 namespace {
 
-bool stopped(uint64_t generation, const std::atomic<bool>* stop) {
-    return (generation != 0 && engineState().searchGeneration.load() != generation) ||
+bool stopped(const WorkTicket& ticket, const std::atomic<bool>* stop) {
+    return ticket.superseded() ||
            (stop != nullptr && stop->load(std::memory_order_relaxed));
 }
 
@@ -200,13 +199,13 @@ unsigned char* chunkBuffer(size_t room) {
 
 // Reads the file from the start once and gives every chunk to the decoders.
 // The first `sniffed` bytes are already at the chunk's start.
-bool scanFile(FileReader& file, Decoders& decoders, unsigned char* chunk, size_t sniffed, uint64_t generation,
+bool scanFile(FileReader& file, Decoders& decoders, unsigned char* chunk, size_t sniffed, const WorkTicket& ticket,
               const std::atomic<bool>* stop) {
     const size_t room = decoders.content.carryBytes;
     size_t carried = 0;
     uint64_t offset = 0;
     for (bool firstRead = true;; firstRead = false) {
-        if (stopped(generation, stop)) return false;
+        if (stopped(ticket, stop)) return false;
         size_t got = 0;
         if (firstRead && sniffed > 0) {
             // The sniff was the start of the first chunk; its rest follows.
@@ -227,7 +226,7 @@ bool scanFile(FileReader& file, Decoders& decoders, unsigned char* chunk, size_t
         std::memmove(chunk - keep, chunk + got - keep, keep);
         carried = keep;
     }
-    if (stopped(generation, stop)) return false;
+    if (stopped(ticket, stop)) return false;
     return decoders.finish(chunk);
 }
 
@@ -250,10 +249,10 @@ ContentTerm prepareContentTerm(std::u16string_view term, ContentEncoding encodin
     return content;
 }
 
-bool contentMatches(std::u16string_view path, const ContentTerm& content, uint64_t generation,
+bool contentMatches(std::u16string_view path, const ContentTerm& content, const WorkTicket& ticket,
                     const std::atomic<bool>* stop) {
     if (content.term.empty()) return true;
-    if (stopped(generation, stop)) return false;
+    if (stopped(ticket, stop)) return false;
     FileReader file;
     if (!file.open(path, ReadPattern::sequential)) return false;
     unsigned char* chunk = chunkBuffer(content.carryBytes);
@@ -262,7 +261,7 @@ bool contentMatches(std::u16string_view path, const ContentTerm& content, uint64
     ContentEncoding encoding = content.encoding;
     if (encoding == ContentEncoding::Auto) {
         // The sniff is the first chunk's start: the file is still read once.
-        if (!file.readAt(0, chunk, contentSniffBytes, sniffed) || stopped(generation, stop)) return false;
+        if (!file.readAt(0, chunk, contentSniffBytes, sniffed) || stopped(ticket, stop)) return false;
         switch (detect(chunk, sniffed)) {
             case Detected::NotText: return false;
             case Detected::Utf16Le: encoding = ContentEncoding::Utf16Le; break;
@@ -285,11 +284,16 @@ bool contentMatches(std::u16string_view path, const ContentTerm& content, uint64
             break;
         default: return false;
     }
-    return scanFile(file, decoders, chunk, sniffed, generation, stop);
+    return scanFile(file, decoders, chunk, sniffed, ticket, stop);
+}
+
+bool contentMatches(std::u16string_view path, const ContentTerm& content, uint64_t generation,
+                    const std::atomic<bool>* stop) {
+    return contentMatches(path, content, searchTicket(generation), stop);
 }
 
 bool contentMatches(std::u16string_view path, std::u16string_view term, ContentEncoding encoding,
-                    uint64_t generation) {
+                    const WorkTicket& ticket) {
     if (term.empty()) return true;
-    return contentMatches(path, prepareContentTerm(term, encoding), generation);
+    return contentMatches(path, prepareContentTerm(term, encoding), ticket);
 }

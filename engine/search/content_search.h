@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/work_ticket.h"
 #include "engine/search/content_needle.h"
 #include "engine/search/search_query.h"
 
@@ -35,10 +36,13 @@ struct ContentTerm {
 ContentTerm prepareContentTerm(std::u16string_view term, ContentEncoding encoding);
 
 // term is already asciiLower'd. False when the file lacks the term, cannot be
-// opened or read, looks like a non-text file (Auto), or when generation is
-// not 0 and searchGeneration has moved on (the caller then ends its search),
-// or when stop is set (checked where the generation is).
+// opened or read, looks like a non-text file (Auto), or when the ticket is
+// superseded (the caller then ends its search), or when stop is set (checked
+// where the ticket is).
+bool contentMatches(std::u16string_view path, const ContentTerm& term, const WorkTicket& ticket,
+                    const std::atomic<bool>* stop = nullptr);
+// The same under the search's generation number (0: never superseded).
 bool contentMatches(std::u16string_view path, const ContentTerm& term, uint64_t generation,
                     const std::atomic<bool>* stop = nullptr);
 bool contentMatches(std::u16string_view path, std::u16string_view term, ContentEncoding encoding,
-                    uint64_t generation);
+                    const WorkTicket& ticket);

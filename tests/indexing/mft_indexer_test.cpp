@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 
 #include "engine/core/engine_state.h"
@@ -26,8 +27,8 @@ struct Built {
 Built build(const SimulatedVolume& volume, bool includeDirectories = true, uint64_t generation = 0) {
     Built built;
     built.index.records.resize(3);  // leftovers must not survive
-    built.ok = indexVolumeMft(volume.letter(), built.index, includeDirectories, generation, built.cancelled,
-                              built.error);
+    built.ok = indexVolumeMft(volume.letter(), built.index, includeDirectories, indexingTicket(generation),
+                              built.cancelled, built.error);
     return built;
 }
 
@@ -245,6 +246,25 @@ TEST_F(MftIndexer, AMovedGenerationCancelsWithoutError) {
     const Built currentJob = build(volume, true, current);
     EXPECT_TRUE(currentJob.ok);
     EXPECT_FALSE(currentJob.cancelled);
+}
+
+// Only the ticket the caller hands in can cancel a build: the engine's own
+// generation has no say in it.
+TEST_F(MftIndexer, OnlyTheCallersTicketCancels) {
+    std::atomic<uint64_t> counter{5};
+    WorkTicket ticket{&counter, 4};
+    FileIndex index;
+    bool cancelled = false;
+    std::string error;
+    EXPECT_FALSE(indexVolumeMft(volume.letter(), index, true, ticket, cancelled, error));
+    EXPECT_TRUE(cancelled);
+    EXPECT_TRUE(error.empty());
+
+    engineState().indexGeneration.fetch_add(1);
+    ticket.startedAt = 5;
+    EXPECT_TRUE(indexVolumeMft(volume.letter(), index, true, ticket, cancelled, error)) << error;
+    EXPECT_FALSE(cancelled);
+    EXPECT_FALSE(index.records.empty());
 }
 
 TEST(MftIndexerLarge, ContinuesAcrossBuffersAndReportsProgress) {

@@ -34,8 +34,8 @@ struct Walk {
 
 Walk walk(const TempTree& tree, bool includeDirectories, uint64_t generation = 0) {
     Walk result;
-    result.ok = indexFolderWalk(tree.engineRoot(), result.index, includeDirectories, generation, result.cancelled,
-                                result.error);
+    result.ok = indexFolderWalk(tree.engineRoot(), result.index, includeDirectories, indexingTicket(generation),
+                                result.cancelled, result.error);
     const size_t rootLength = tree.engineRoot().size();
     for (const FileRecord& record : result.index.records) {
         std::string relative = wideToUtf8(std::u16string_view(record.path).substr(rootLength));
@@ -188,7 +188,7 @@ TEST(VolumeWalk, InaccessibleRootFailsWithThePlatformError) {
     };
     for (const auto& c : cases) {
         error.clear();
-        EXPECT_FALSE(indexFolderWalk(c.root, index, true, 0, cancelled, error));
+        EXPECT_FALSE(indexFolderWalk(c.root, index, true, WorkTicket{}, cancelled, error));
         EXPECT_FALSE(cancelled);
         EXPECT_TRUE(index.records.empty());
         bool matched = false;
@@ -223,13 +223,13 @@ TEST(VolumeWalk, DriveLetterWalksTheMappedFolder) {
     FileIndex index;
     bool cancelled = false;
     std::string error;
-    ASSERT_TRUE(indexVolumeWalk(u'W', index, true, 0, cancelled, error)) << error;
+    ASSERT_TRUE(indexVolumeWalk(u'W', index, true, WorkTicket{}, cancelled, error)) << error;
     EXPECT_EQ(index.rootPath, u"W:\\");
     ASSERT_EQ(index.records.size(), 1u);
     EXPECT_EQ(index.records[0].path, u"W:\\x.txt");
 
     // A letter with no folder behind it.
-    EXPECT_FALSE(indexVolumeWalk(u'Q', index, true, 0, cancelled, error));
+    EXPECT_FALSE(indexVolumeWalk(u'Q', index, true, WorkTicket{}, cancelled, error));
     EXPECT_EQ(error, platformFailureMessage(rootMessage, 3));
 }
 
@@ -266,7 +266,7 @@ TEST(VolumeWalk, DoesNotEnterVirtualFileSystems) {
     FileIndex index;
     bool cancelled = false;
     std::string error;
-    ASSERT_TRUE(indexVolumeWalk(u'V', index, true, 0, cancelled, error)) << error;
+    ASSERT_TRUE(indexVolumeWalk(u'V', index, true, WorkTicket{}, cancelled, error)) << error;
     EXPECT_TRUE(index.records.empty());
 }
 #endif

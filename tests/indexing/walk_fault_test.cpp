@@ -63,7 +63,7 @@ TEST(WalkFaults, TreeChangingDuringTheWalk) {
         FileIndex index;
         bool cancelled = true;
         std::string error;
-        ASSERT_TRUE(indexFolderWalk(tree.engineRoot(), index, true, 0, cancelled, error)) << error;
+        ASSERT_TRUE(indexFolderWalk(tree.engineRoot(), index, true, WorkTicket{}, cancelled, error)) << error;
         EXPECT_FALSE(cancelled);
 
         std::set<std::string> seen;

@@ -25,7 +25,7 @@ FileIndex walk(const TempTree& tree) {
     FileIndex walked;
     bool cancelled = false;
     std::string error;
-    EXPECT_TRUE(indexFolderWalk(tree.engineRoot(), walked, true, 0, cancelled, error)) << error;
+    EXPECT_TRUE(indexFolderWalk(tree.engineRoot(), walked, true, WorkTicket{}, cancelled, error)) << error;
     return walked;
 }
 

@@ -36,7 +36,7 @@ protected:
         FileIndex built;
         bool cancelled = false;
         std::string error;
-        ASSERT_TRUE(indexVolumeMft(volume.letter(), built, includeDirectories, 0, cancelled, error)) << error;
+        ASSERT_TRUE(indexVolumeMft(volume.letter(), built, includeDirectories, WorkTicket{}, cancelled, error)) << error;
         journalId = built.journalId;
         nextUsn = built.nextUsn;
         EngineState& state = engineState();
@@ -245,7 +245,7 @@ TEST_F(LiveUpdates, AChangedJournalAsksForAReindexAndKeepsTheIndex) {
         FileIndex built;
         bool cancelled = false;
         std::string error;
-        ASSERT_TRUE(indexVolumeMft(fresh.letter(), built, true, 0, cancelled, error)) << error;
+        ASSERT_TRUE(indexVolumeMft(fresh.letter(), built, true, WorkTicket{}, cancelled, error)) << error;
         const uint64_t id = built.journalId;
         const int64_t position = built.nextUsn;
         {

@@ -92,9 +92,11 @@ TEST(ContentBytes, AnswersEqualDecodingTheWholeFile) {
         for (const std::u16string& term : terms) {
             const bool utf8 = holds(asUtf8, term);
             const bool ansi = holds(asAnsi, term);
-            EXPECT_EQ(contentMatches(path, term, ContentEncoding::Utf8, 0), utf8) << name << " utf8 " << wideToUtf8(term);
-            EXPECT_EQ(contentMatches(path, term, ContentEncoding::Ansi, 0), ansi) << name << " ansi " << wideToUtf8(term);
-            EXPECT_EQ(contentMatches(path, term, ContentEncoding::Auto, 0), utf8 || ansi)
+            EXPECT_EQ(contentMatches(path, term, ContentEncoding::Utf8, WorkTicket{}), utf8)
+                << name << " utf8 " << wideToUtf8(term);
+            EXPECT_EQ(contentMatches(path, term, ContentEncoding::Ansi, WorkTicket{}), ansi)
+                << name << " ansi " << wideToUtf8(term);
+            EXPECT_EQ(contentMatches(path, term, ContentEncoding::Auto, WorkTicket{}), utf8 || ansi)
                 << name << " auto " << wideToUtf8(term);
         }
         const bool bigEndian = file % 2 == 1;
@@ -105,7 +107,7 @@ TEST(ContentBytes, AnswersEqualDecodingTheWholeFile) {
         for (const std::u16string& term : unitTerms) {
             for (const bool asBigEndian : {false, true}) {
                 const ContentEncoding encoding = asBigEndian ? ContentEncoding::Utf16Be : ContentEncoding::Utf16Le;
-                EXPECT_EQ(contentMatches(unitPath, term, encoding, 0), holds(asUnits[asBigEndian], term))
+                EXPECT_EQ(contentMatches(unitPath, term, encoding, WorkTicket{}), holds(asUnits[asBigEndian], term))
                     << name << " utf16 " << asBigEndian << " " << wideToUtf8(term);
             }
         }
@@ -139,7 +141,7 @@ TEST(ContentBytes, ReadsAFileOnce) {
     setReaderReadHookForTesting(countRead);
     for (const auto& c : cases) {
         bytesRead = 0;
-        contentMatches(tree.enginePath(c.name), c.term, c.encoding, 0);
+        contentMatches(tree.enginePath(c.name), c.term, c.encoding, WorkTicket{});
         EXPECT_EQ(bytesRead.load(), c.expected) << c.name << " " << wideToUtf8(c.term);
     }
     setReaderReadHookForTesting(nullptr);

@@ -70,7 +70,7 @@ TEST(ContentSearch, FindsTermsInEveryEncoding) {
         tree.writeFile(c.name, c.bytes);
         const SearchQuery query = parseQuery(utf8ToWide(c.query));
         ASSERT_TRUE(query.hasContent) << c.query;
-        EXPECT_EQ(contentMatches(tree.enginePath(c.name), query.contentTerm, query.contentEncoding, 0), c.found)
+        EXPECT_EQ(contentMatches(tree.enginePath(c.name), query.contentTerm, query.contentEncoding, WorkTicket{}), c.found)
             << c.name;
     }
 }
@@ -78,13 +78,13 @@ TEST(ContentSearch, FindsTermsInEveryEncoding) {
 TEST(ContentSearch, UnreadableFilesAndCancelledSearchesNeverMatch) {
     TempTree tree;
     tree.writeFile("a.txt", "hello");
-    EXPECT_FALSE(contentMatches(tree.enginePath("missing.txt"), u"hello", ContentEncoding::Auto, 0));
+    EXPECT_FALSE(contentMatches(tree.enginePath("missing.txt"), u"hello", ContentEncoding::Auto, WorkTicket{}));
     tree.makeFolder("folder");
-    EXPECT_FALSE(contentMatches(tree.enginePath("folder"), u"hello", ContentEncoding::Ansi, 0));
+    EXPECT_FALSE(contentMatches(tree.enginePath("folder"), u"hello", ContentEncoding::Ansi, WorkTicket{}));
     const uint64_t current = engineState().searchGeneration.load();
-    EXPECT_TRUE(contentMatches(tree.enginePath("a.txt"), u"hello", ContentEncoding::Utf8, current));
-    EXPECT_FALSE(contentMatches(tree.enginePath("a.txt"), u"hello", ContentEncoding::Utf8, current + 1));
-    EXPECT_TRUE(contentMatches(tree.enginePath("a.txt"), u"", ContentEncoding::Utf8, current + 1));
+    EXPECT_TRUE(contentMatches(tree.enginePath("a.txt"), u"hello", ContentEncoding::Utf8, searchTicket(current)));
+    EXPECT_FALSE(contentMatches(tree.enginePath("a.txt"), u"hello", ContentEncoding::Utf8, searchTicket(current + 1)));
+    EXPECT_TRUE(contentMatches(tree.enginePath("a.txt"), u"", ContentEncoding::Utf8, searchTicket(current + 1)));
 }
 
 TEST(ContentSearch, ReadsOnlyPlainDrivePaths) {
@@ -110,8 +110,8 @@ TEST(ContentSearch, NeverFollowsALinkOrLeavesTheDrive) {
     tree.writeFile("plain.txt", "a needle");
     tree.makeFolder("sub");
     const std::u16string dotted = tree.enginePath("sub") + u"\\..\\plain.txt";
-    EXPECT_FALSE(contentMatches(dotted, u"needle", ContentEncoding::Auto, 0));
-    EXPECT_TRUE(contentMatches(tree.enginePath("plain.txt"), u"needle", ContentEncoding::Auto, 0));
+    EXPECT_FALSE(contentMatches(dotted, u"needle", ContentEncoding::Auto, WorkTicket{}));
+    EXPECT_TRUE(contentMatches(tree.enginePath("plain.txt"), u"needle", ContentEncoding::Auto, WorkTicket{}));
 
     std::error_code error;
     std::filesystem::create_symlink(outside.nativePath("secret.txt"), tree.nativePath("link.txt"), error);
@@ -119,7 +119,7 @@ TEST(ContentSearch, NeverFollowsALinkOrLeavesTheDrive) {
     std::filesystem::create_symlink("plain.txt", tree.nativePath("inner-link.txt"), error);
     for (const char* link : {"link.txt", "inner-link.txt"}) {
         for (const ContentEncoding encoding : {ContentEncoding::Auto, ContentEncoding::Ansi}) {
-            EXPECT_FALSE(contentMatches(tree.enginePath(link), u"needle", encoding, 0)) << link;
+            EXPECT_FALSE(contentMatches(tree.enginePath(link), u"needle", encoding, WorkTicket{})) << link;
         }
         FileReader reader;
         EXPECT_FALSE(reader.open(tree.enginePath(link), ReadPattern::sequential)) << link;

@@ -108,7 +108,7 @@ TEST(NtfsImage, RecordsEqualWhatTheDriverLists) {
     FileIndex index;
     bool cancelled = false;
     std::string error;
-    ASSERT_TRUE(indexVolumeMft(u'N', index, true, 0, cancelled, error)) << error;
+    ASSERT_TRUE(indexVolumeMft(u'N', index, true, WorkTicket{}, cancelled, error)) << error;
     EXPECT_FALSE(index.liveCapable);
     EXPECT_EQ(index.rootPath, u"N:\\");
 
@@ -149,7 +149,7 @@ TEST(NtfsImage, FilesOnlyWithoutFolders) {
     FileIndex index;
     bool cancelled = false;
     std::string error;
-    ASSERT_TRUE(indexVolumeMft(u'N', index, false, 0, cancelled, error)) << error;
+    ASSERT_TRUE(indexVolumeMft(u'N', index, false, WorkTicket{}, cancelled, error)) << error;
     ASSERT_EQ(index.records.size(), 1u);
     EXPECT_EQ(index.records[0].path, u"N:\\a\\b\\c.txt");
     EXPECT_EQ(index.records[0].size, 3u);

@@ -38,7 +38,7 @@ std::vector<std::u16string> freshWalk(const TempTree& tree, bool includeDirector
     FileIndex walked;
     bool cancelled = false;
     std::string error;
-    EXPECT_TRUE(indexFolderWalk(tree.engineRoot(), walked, includeDirectories, 0, cancelled, error)) << error;
+    EXPECT_TRUE(indexFolderWalk(tree.engineRoot(), walked, includeDirectories, WorkTicket{}, cancelled, error)) << error;
     std::vector<std::u16string> paths;
     for (const FileRecord& record : walked.records) paths.push_back(record.path);
     return sorted(paths);

@@ -234,7 +234,7 @@ TEST(Stress, SearchesLiveUpdatesRestartsDeletesAndDuplicateScansAtOnce) {
     FileIndex fresh;
     bool cancelled = false;
     std::string error;
-    ASSERT_TRUE(indexVolumeMft(churn.volume().letter(), fresh, true, 0, cancelled, error)) << error;
+    ASSERT_TRUE(indexVolumeMft(churn.volume().letter(), fresh, true, WorkTicket{}, cancelled, error)) << error;
     const std::vector<RecordKey> expected = keysOf(fresh.records);
     EXPECT_TRUE(eventually([&] { return installedKeys() == expected; }, 30s))
         << installedKeys().size() << " records installed, " << expected.size() << " built from scratch";
