@@ -447,7 +447,12 @@ uint32_t boundedEditDistance(std::u16string_view a, std::u16string_view b, uint3
     return wordDistance(masks, shorter.size(), longer, limit);
 }
 
-int32_t fuzzyScore(std::u16string_view name, std::u16string_view path, const SearchQuery& query) {
+bool fuzzyReadsWholePath(const SearchQuery& query) {
+    return query.hasFuzzy && query.fuzzyTerm.find_first_of(u"\\/") != std::u16string_view::npos;
+}
+
+int32_t fuzzyScore(std::u16string_view name, std::u16string_view path, const SearchQuery& query,
+                   uint32_t* folderDistance) {
     if (!query.hasFuzzy) return 0;
     FuzzyThreadState& state = stateFor(query.fuzzyTerm);
     const FuzzyTerm& term = state.term;
@@ -462,11 +467,14 @@ int32_t fuzzyScore(std::u16string_view name, std::u16string_view path, const Sea
     }
     if (best > 0) {
         uint32_t inPath = best;
-        if (splitsAtName(path, name)) {
+        if (folderDistance != nullptr && *folderDistance != unknownFolderDistance) {
+            inPath = *folderDistance;
+        } else if (splitsAtName(path, name)) {
             const std::u16string_view folder = path.substr(0, path.size() - name.size());
             if (!folder.empty()) {
                 inPath = state.folders.distanceOf(
                     folder, [&](std::u16string_view text) { return term.wordsBelow(text, term.limit + 1); });
+                if (folderDistance != nullptr) *folderDistance = inPath;
             }
         } else {
             inPath = term.wordsBelow(path, best);

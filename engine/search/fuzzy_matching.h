@@ -23,4 +23,11 @@ constexpr int32_t noMatch = -1;
 uint32_t boundedEditDistance(std::u16string_view a, std::u16string_view b, uint32_t limit);
 
 // 0 without a fuzzy term, noMatch when nothing is close enough, else a score.
-int32_t fuzzyScore(std::u16string_view name, std::u16string_view path, const SearchQuery& query);
+// folderDistance, when given, is the caller's memo of the distance of the
+// path's folder part (path without name), shared by every record whose path
+// has that same folder part; unknownFolderDistance until it is first measured.
+// Once it is known, the path itself is read only where fuzzyReadsWholePath.
+constexpr uint32_t unknownFolderDistance = UINT32_MAX;
+bool fuzzyReadsWholePath(const SearchQuery& query);
+int32_t fuzzyScore(std::u16string_view name, std::u16string_view path, const SearchQuery& query,
+                   uint32_t* folderDistance = nullptr);

@@ -140,7 +140,7 @@ int32_t pathTermPart(TermLocator& locator, size_t pathSize, const SearchQuery& q
 }
 
 int32_t scoreEntry(std::u16string_view name, std::u16string_view path, bool isDirectory, const SearchQuery& query,
-                   const CompiledRegex* expression) {
+                   const CompiledRegex* expression, uint32_t* folderDistance) {
     if (query.pathTerm.empty() && !query.hasName && !query.hasRegex && !query.hasFuzzy) return 0;
     if (query.hasName && query.hasPath) {
         // The name decides first: most records fail there, before the path is read.
@@ -148,11 +148,12 @@ int32_t scoreEntry(std::u16string_view name, std::u16string_view path, bool isDi
     }
     const int32_t pathPart =
         query.hasPath ? termScore(path, query.pathTerm, query.pathHasWildcard, query.pathWords, pathWeights) : 0;
-    return scoreWithPathPart(name, path, path.size(), isDirectory, query, expression, pathPart);
+    return scoreWithPathPart(name, path, path.size(), isDirectory, query, expression, pathPart, folderDistance);
 }
 
 int32_t scoreWithPathPart(std::u16string_view name, std::u16string_view path, size_t pathSize, bool isDirectory,
-                          const SearchQuery& query, const CompiledRegex* expression, int32_t pathPart) {
+                          const SearchQuery& query, const CompiledRegex* expression, int32_t pathPart,
+                          uint32_t* folderDistance) {
     int32_t score = 0;
 
     if (query.hasName) {
@@ -176,7 +177,7 @@ int32_t scoreWithPathPart(std::u16string_view name, std::u16string_view path, si
         }
     }
 
-    const int32_t fuzzy = fuzzyScore(name, path, query);
+    const int32_t fuzzy = fuzzyScore(name, path, query, folderDistance);
     if (fuzzy < 0) return noMatch;
 
     const auto namePenalty = static_cast<int32_t>(std::min<size_t>(name.size() / 8, 40));

@@ -39,8 +39,9 @@ std::vector<std::u16string_view> splitTokens(std::u16string_view text);
 // up on it). expression is null when the query has none.
 int32_t scoreRecord(const FileRecord& record, const SearchQuery& query, const CompiledRegex* expression);
 // The same for an entry of the store: name is the last part of path.
+// folderDistance: see fuzzyScore.
 int32_t scoreEntry(std::u16string_view name, std::u16string_view path, bool isDirectory, const SearchQuery& query,
-                   const CompiledRegex* expression);
+                   const CompiledRegex* expression, uint32_t* folderDistance = nullptr);
 
 // Where a text of a term was first found in the searched text.
 struct TermPlacement {
@@ -65,4 +66,5 @@ int32_t pathTermPart(TermLocator& locator, size_t pathSize, const SearchQuery& q
 // path may be empty when the query has neither a regular expression nor a
 // fuzzy term; pathSize is the path's length either way.
 int32_t scoreWithPathPart(std::u16string_view name, std::u16string_view path, size_t pathSize, bool isDirectory,
-                          const SearchQuery& query, const CompiledRegex* expression, int32_t pathPart);
+                          const SearchQuery& query, const CompiledRegex* expression, int32_t pathPart,
+                          uint32_t* folderDistance = nullptr);

@@ -250,6 +250,9 @@ SearchOutcome runSearch(const SearchArguments& arguments, SearchTiming& timing, 
     const std::vector<std::u16string> nameTexts = requiredNameTexts(query);
     EntryPaths paths(index);
     std::u16string path;
+    std::vector<uint32_t> folderDistances;
+    if (query.hasFuzzy) folderDistances.assign(index.folders.parent.size(), unknownFolderDistance);
+    const bool fuzzyWholePath = fuzzyReadsWholePath(query);
     std::optional<PathTermMatcher> pathMatcher;
     if (mode == CollectMode::Ranked && PathTermMatcher::suits(query)) pathMatcher.emplace(query, index, paths);
     // One record: Next, or Stop (every row wanted is held), or an outcome.
@@ -276,6 +279,12 @@ SearchOutcome runSearch(const SearchArguments& arguments, SearchTiming& timing, 
             } else if (!query.hasPath && !query.hasRegex && !query.hasFuzzy) {
                 // A name term reads only the path's length.
                 candidate.score = scoreWithPathPart(name, {}, paths.sizeOf(i), isDirectory, query, nullptr, 0);
+            } else if (query.hasFuzzy && !query.hasPath && !query.hasRegex && !fuzzyWholePath && index.folder[i] != 0 &&
+                       name.size() == index.nameLength[i] &&
+                       folderDistances[index.folder[i]] != unknownFolderDistance) {
+                // Its folder is measured already: the name is all a fuzzy term reads.
+                candidate.score = scoreWithPathPart(name, {}, paths.sizeOf(i), isDirectory, query, nullptr, 0,
+                                                    &folderDistances[index.folder[i]]);
             } else {
                 if (filters.expression != nullptr) {
                     // Most records are settled by the start of their path and name.
@@ -288,7 +297,12 @@ SearchOutcome runSearch(const SearchArguments& arguments, SearchTiming& timing, 
                 }
                 paths.pathOf(i, path);
                 pathBuilt = true;
-                candidate.score = scoreEntry(name, path, isDirectory, query, filters.expression.get());
+                // A fuzzy term measures each folder once; a name holding a
+                // slash would move the folder part, so it is measured alone.
+                const uint32_t node = index.folder[i];
+                uint32_t* folderDistance =
+                    query.hasFuzzy && node != 0 && name.size() == index.nameLength[i] ? &folderDistances[node] : nullptr;
+                candidate.score = scoreEntry(name, path, isDirectory, query, filters.expression.get(), folderDistance);
             }
             if (candidate.score == regexGaveUp) return Step::RegexTooComplex;
             if (candidate.score < 0) return Step::Next;
