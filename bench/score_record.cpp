@@ -60,6 +60,10 @@ const std::vector<FileRecord>& walkOrderRecords() {
 // replaced (the same words, one dynamic programme each).
 using FuzzyScorer = int32_t (*)(std::u16string_view, std::u16string_view, const SearchQuery&);
 
+int32_t engineFuzzyScore(std::u16string_view name, std::u16string_view path, const SearchQuery& query) {
+    return fuzzyScore(name, path, query);
+}
+
 void fuzzyAll(benchmark::State& state, FuzzyScorer score, const char16_t* query, bool walkOrder = false) {
     const std::vector<FileRecord>& all = walkOrder ? walkOrderRecords() : records();
     const SearchQuery parsed = parseQuery(query);
@@ -79,12 +83,12 @@ void fuzzyAll(benchmark::State& state, FuzzyScorer score, const char16_t* query,
 
 }  // namespace
 
-BENCHMARK_CAPTURE(fuzzyAll, reprot, fuzzyScore, u"fuzzy:reprot")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(fuzzyAll, reprot, engineFuzzyScore, u"fuzzy:reprot")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(fuzzyAll, reprot_table, referenceFuzzyScore, u"fuzzy:reprot")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(fuzzyAll, reprot_walk_order, fuzzyScore, u"fuzzy:reprot", true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(fuzzyAll, reprot_walk_order, engineFuzzyScore, u"fuzzy:reprot", true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(fuzzyAll, reprot_walk_order_table, referenceFuzzyScore, u"fuzzy:reprot", true)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(fuzzyAll, long_term, fuzzyScore, u"fuzzy:presentation_quarterly")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(fuzzyAll, long_term, engineFuzzyScore, u"fuzzy:presentation_quarterly")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(fuzzyAll, long_term_table, referenceFuzzyScore, u"fuzzy:presentation_quarterly")
     ->Unit(benchmark::kMillisecond);
 
