@@ -30,7 +30,12 @@
 
 namespace {
 
-constexpr size_t recordCount = 1000000;
+// KESTRION_BENCH_RECORDS sets another size (the 10,000,000-record figures).
+size_t recordCountOf() {
+    const char* text = std::getenv("KESTRION_BENCH_RECORDS");
+    return text != nullptr && std::atol(text) > 0 ? static_cast<size_t>(std::atol(text)) : 1000000;
+}
+const size_t recordCount = recordCountOf();
 
 void install(std::vector<FileRecord>&& records) {
     std::unique_lock lock(engineState().indexLock);
@@ -115,6 +120,21 @@ void searchQuery(benchmark::State& state, const char* query) {
     state.counters["matched"] = static_cast<double>(timing.matched);
     state.counters["rows"] = static_cast<double>(timing.rowCount);
     state.counters["bytes/record"] = bytesPerRecord;
+}
+
+// The peer for a one-word name term: grep over a text file of the same
+// paths, one a line (what users reach for without an index tool).
+void grepPaths(benchmark::State& state) {
+    static const std::string file = [] {
+        const std::string name = (std::filesystem::temp_directory_path() / "kestrion-bench-paths.txt").string();
+        std::ofstream out(name);
+        for (const FileRecord& record : syntheticRecords(recordCount)) out << wideToUtf8(record.path) << '\n';
+        return name;
+    }();
+    const std::string command = "grep -ci invoice '" + file + "' >/dev/null";
+    for (auto _ : state) {
+        if (std::system(command.c_str()) != 0) state.SkipWithError("grep failed");
+    }
 }
 
 // 2,000 files of about 100 KB of ASCII prose (200 MB); one in ten holds the
@@ -223,6 +243,7 @@ void noMatchRead(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(buildPaths)->Unit(benchmark::kMillisecond);
+BENCHMARK(grepPaths)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(renameFolder)->Unit(benchmark::kMillisecond);
 BENCHMARK(installIndex)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(searchQuery, name_term, "invoice")->Unit(benchmark::kMillisecond);

@@ -159,6 +159,9 @@ void fillFrom(InstalledIndex& installed, std::vector<FileRecord>&& records) {
     }
     folderOf.clear();
     std::vector<FileRecord>().swap(records);
+    // The arenas grew by doubling; an index lives long, so give back the slack.
+    installed.names.shrink_to_fit();
+    installed.foldedNames.shrink_to_fit();
     rebuildPositions(installed);
     rebuildOwners(installed);
 }

@@ -17,6 +17,7 @@
 #include "engine/core/text.h"
 #include "include/kestrion.h"
 #include "platform/native_path.h"
+#include "tests/support/eventually.h"
 #include "tests/support/indexing_session.h"
 #include "tests/support/temp_tree.h"
 
@@ -132,6 +133,9 @@ TEST_F(NameRoundTrip, DeleteReachesExactlyTheRowsFile) {
 
     // Bytes that are not UTF-8 name no indexed file: refused, nothing touched.
     writeRaw(root + "/photo\xef\xbf\xbd.jpg", "again");
+    // The drive's watcher adds it back; count once it has, or its row could
+    // arrive between the count and the check.
+    ASSERT_TRUE(eventually([] { return search("photo").size() == 1; }));
     const int64_t count = zent_indexed_file_count();
     EXPECT_FALSE(zent_delete_path("T:\\photo\xff.jpg", false));
     EXPECT_EQ(std::string(zent_last_error()).rfind("Delete failed: path not found. (", 0), 0u) << zent_last_error();
