@@ -49,13 +49,15 @@ double heapInUse() {
     return static_cast<double>(info.uordblks + info.hblkhd);
 }
 
-// Installed once for all name queries; reports what the index costs.
+// Installed once for all name queries (again after a benchmark replaced
+// it); reports what the index costs.
 double installSyntheticIndex() {
     static const double bytesPerRecord = [] {
         const double before = heapInUse();
         install(syntheticRecords(recordCount));
         return (heapInUse() - before) / recordCount;
     }();
+    if (entryCount(engineState().index) == 0) install(syntheticRecords(recordCount));
     return bytesPerRecord;
 }
 

@@ -15,6 +15,9 @@ struct FolderTree {
     // Open addressing on (parent, name), at most half full; 0 is an empty
     // slot, since node 0 is never looked up.
     std::vector<uint32_t> slots;
+    // Nodes there were when the tree was last built afresh: renames add
+    // nodes, and the tree is rebuilt once they have doubled it.
+    size_t builtWith = 0;
 };
 
 // The node of parent's child named name, created when missing.

@@ -162,8 +162,31 @@ void fillFrom(InstalledIndex& installed, std::vector<FileRecord>&& records) {
     // The arenas grew by doubling; an index lives long, so give back the slack.
     installed.names.shrink_to_fit();
     installed.foldedNames.shrink_to_fit();
+    installed.folders.builtWith = installed.folders.parent.size();
     rebuildPositions(installed);
     rebuildOwners(installed);
+}
+
+// Builds the folder tree afresh from the folders the entries use, numbered in
+// the order the entries first use them (so a scan meets them in memory order),
+// once renames have left it twice the size it had.
+void compactFoldersIfWasteful(InstalledIndex& installed) {
+    FolderTree& tree = installed.folders;
+    if (tree.parent.size() < 1024 || tree.parent.size() < 2 * tree.builtWith) return;
+    FolderTree fresh;
+    std::vector<uint32_t> renumbered(tree.parent.size(), 0);
+    std::vector<uint32_t> chain;
+    for (uint32_t& node : installed.folder) {
+        if (node == 0) continue;
+        for (uint32_t up = node; up != 0 && renumbered[up] == 0; up = tree.parent[up]) chain.push_back(up);
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+            renumbered[*it] = folderChild(fresh, renumbered[tree.parent[*it]], tree.name[*it]);
+        }
+        chain.clear();
+        node = renumbered[node];
+    }
+    fresh.builtWith = fresh.parent.size();
+    tree = std::move(fresh);
 }
 
 // Rewrites both arenas in index order once removals and renames have left
@@ -527,6 +550,7 @@ void renamePathPrefix(InstalledIndex& installed, std::u16string_view oldPath, st
         if (installed.fileReference[i] == fileReference) installed.parentReference[i] = newParentReference;
     }
     compactNamesIfWasteful(installed);
+    compactFoldersIfWasteful(installed);
 }
 
 void forgetSubtree(InstalledIndex& installed, uint64_t fileReference) {

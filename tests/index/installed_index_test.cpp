@@ -67,6 +67,27 @@ TEST(InstalledIndex, EveryPathComesBackExactly) {
     EXPECT_EQ(paths(index).back(), u"C:\\a\\\\b\\new");
 }
 
+// Renames leave the old folders' nodes behind; the tree is rebuilt from the
+// folders in use before it grows without bound, and every path stays.
+TEST(InstalledIndex, RenamesDoNotGrowTheFolderTreeWithoutBound) {
+    std::vector<FileRecord> records;
+    for (uint64_t i = 0; i < 5000; ++i) {
+        records.push_back(record(i + 1, u"C:\\d\\f" + std::u16string(1, u'a' + i % 26) + u"\\x" +
+                                            std::u16string(1, u'a' + i / 26 % 26) + u"\\" +
+                                            std::u16string(1, u'a' + i / 676) + u".txt"));
+    }
+    InstalledIndex index = withRecords(records);
+    const size_t folders = index.folders.parent.size();
+    const std::u16string names[] = {u"C:\\d", u"C:\\e", u"C:\\g", u"C:\\h", u"C:\\i", u"C:\\d"};
+    for (size_t step = 1; step < std::size(names); ++step) renamePathPrefix(index, names[step - 1], names[step], 0, 0);
+    EXPECT_EQ(paths(index), [&] {
+        std::vector<std::u16string> all;
+        for (const FileRecord& r : records) all.push_back(r.path);
+        return all;
+    }());
+    EXPECT_LE(index.folders.parent.size(), 2 * folders);
+}
+
 TEST(InstalledIndex, LaterDuplicateReferenceWinsThePosition) {
     InstalledIndex index = withRecords({record(7, u"C:\\x"), record(7, u"D:\\x")});
     EXPECT_EQ(positionOf(index, 7), 1u);
