@@ -25,6 +25,7 @@
 
 #include "bench/page_cache.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/index_install.h"
 #include "include/kestrion.h"
 
 namespace fs = std::filesystem;

@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <string>
 
+#include "base/file_categories.h"
+#include "base/path_text.h"
+#include "base/utf_text.h"
 #include "engine/cache/cache_location.h"
 #include "engine/cache/index_cache.h"
-#include "engine/core/text.h"
-#include "engine/index/categories.h"
-#include "engine/index/path_text.h"
 #include "tests/support/temp_tree.h"
 
 namespace {

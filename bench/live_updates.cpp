@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "engine/core/engine_state.h"
+#include "engine/core/index_install.h"
 #include "engine/indexing/volume_walk.h"
 #include "engine/live/folder_reconcile.h"
 #include "include/kestrion.h"

@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "base/utf_text.h"
 #include "engine/core/engine_state.h"
-#include "engine/core/text.h"
+#include "engine/core/index_install.h"
 #include "engine/indexing/mft_indexer.h"
 #include "engine/live/apply_usn_changes.h"
 #include "tests/support/simulated_volume.h"

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/core/text.h"
+#include "base/utf_text.h"
 #include "engine/indexing/raw_mft.h"
 #include "tests/support/ntfs_image.h"
 

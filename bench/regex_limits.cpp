@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/core/engine_state.h"
+#include "engine/core/index_install.h"
 #include "engine/search/regex.h"
 #include "engine/search/search.h"
 #include "tests/support/synthetic_index.h"

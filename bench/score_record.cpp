@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "engine/index/path_text.h"
+#include "base/path_text.h"
 #include "engine/search/name_matching.h"
 #include "engine/search/query_parser.h"
 #include "tests/support/reference_fuzzy.h"

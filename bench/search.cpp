@@ -15,16 +15,17 @@
 #include <random>
 #include <string>
 
+#include "base/file_categories.h"
+#include "base/path_text.h"
+#include "base/utf_text.h"
 #include "bench/page_cache.h"
 #include "engine/core/engine_state.h"
-#include "engine/core/text.h"
-#include "engine/index/categories.h"
-#include "engine/index/path_text.h"
+#include "engine/core/index_install.h"
+#include "engine/index/entry_paths.h"
 #include "engine/search/content_search.h"
 #include "engine/search/disk_checks.h"
-#include "engine/index/entry_paths.h"
-#include "platform/file_reader.h"
 #include "include/kestrion.h"
+#include "platform/file_reader.h"
 #include "tests/support/synthetic_index.h"
 #include "tests/support/temp_tree.h"
 

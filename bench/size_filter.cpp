@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/engine_state.h"
+#include "engine/core/index_install.h"
 #include "include/kestrion.h"
 #include "tests/support/synthetic_index.h"
 

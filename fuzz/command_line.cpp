@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "app/main/command_line.h"
-#include "engine/core/text.h"
+#include "base/utf_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // First line: a command line to read; the rest: a text to quote.

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "engine/core/text.h"
+#include "base/utf_text.h"
 #include "icons/icon_fitting.h"
 #include "icons/path_markup.h"
 #include "icons/svg_reader.h"

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "engine/core/text.h"
-#include "engine/index/categories.h"
-#include "engine/index/path_text.h"
+#include "base/file_categories.h"
+#include "base/path_text.h"
+#include "base/utf_text.h"
 #include "engine/search/name_matching.h"
 #include "engine/search/query_parser.h"
 #include "engine/search/regex.h"

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/text.h"
+#include "base/utf_text.h"
 #include "tests/support/search_answer.h"
 
 namespace {

@@ -10,12 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/case_compare.h"
+#include "base/path_text.h"
+#include "engine/core/index_install.h"
 #include "engine/index/installed_index.h"
-#include "engine/index/path_text.h"
 #include "engine/index/resolve_path.h"
 #include "engine/indexing/usn_record.h"
 #include "engine/live/apply_usn_changes.h"
+#include "platform/case_compare.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/utf_text.h"
 #include "engine/core/json_escape.h"
-#include "engine/core/text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);

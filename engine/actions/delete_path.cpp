@@ -4,13 +4,13 @@
 #include <shared_mutex>
 #include <unordered_set>
 
+#include "base/utf_text.h"
 #include "base/win32_errors.h"
-#include "engine/core/case_compare.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/errors.h"
 #include "engine/core/image_drives.h"
-#include "engine/core/text.h"
 #include "include/kestrion.h"
+#include "platform/case_compare.h"
 #include "platform/drives.h"
 #include "platform/files.h"
 #include "platform/item_removal.h"

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "engine/core/drive_letter.h"
+#include "base/drive_letter.h"
 #include "platform/drives.h"
 #include "platform/environment.h"
 

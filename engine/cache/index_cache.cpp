@@ -9,10 +9,10 @@
 #include <new>
 #include <thread>
 
+#include "base/drive_letter.h"
 #include "engine/cache/cache_location.h"
 #include "engine/cache/cache_stream.h"
-#include "engine/core/case_compare.h"
-#include "engine/core/drive_letter.h"
+#include "platform/case_compare.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
+#include "base/utf_text.h"
 #include "engine/core/engine_state.h"
-#include "engine/core/text.h"
 #include "platform/system_errors.h"
 
 std::string formatSystemError(uint32_t code) {

@@ -1,6 +1,6 @@
 #include "engine/core/json_escape.h"
 
-#include "engine/core/text.h"
+#include "base/utf_text.h"
 
 void appendEscapedJson(std::string& out, std::string_view text) {
     static constexpr char hex[] = "0123456789abcdef";

@@ -8,11 +8,11 @@
 #include <unordered_map>
 #include <utility>
 
+#include "base/path_text.h"
 #include "engine/core/engine_state.h"
 #include "engine/duplicates/file_hashes.h"
 #include "engine/duplicates/worker_pool.h"
 #include "engine/index/file_time.h"
-#include "engine/index/path_text.h"
 #include "platform/files.h"
 
 namespace {

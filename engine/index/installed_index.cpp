@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <utility>
 
-#include "engine/core/engine_state.h"
-#include "engine/index/categories.h"
+#include "base/file_categories.h"
+#include "base/path_text.h"
 #include "engine/index/file_time.h"
-#include "engine/index/path_text.h"
 #include "platform/case_compare.h"
 #include "platform/files.h"
 
@@ -312,20 +311,6 @@ InstalledIndex storeOf(FileIndex&& built) {
 }
 
 void installStore(InstalledIndex& installed, InstalledIndex& store) { std::swap(installed, store); }
-
-void installIndex(InstalledIndex& installed, FileIndex&& built) {
-    InstalledIndex store = storeOf(std::move(built));
-    installStore(installed, store);
-    engineState().indexRevision.fetch_add(1);
-}
-
-void installRecords(InstalledIndex& installed, std::vector<FileRecord>&& records) {
-    fillFrom(installed, std::move(records));
-    ReferenceMap<DirectoryEntry>().swap(installed.directories);
-    installed.rootReference = 0;
-    installed.rootPath.clear();
-    engineState().indexRevision.fetch_add(1);
-}
 
 void pruneNonDirectories(InstalledIndex& installed) {
     std::erase_if(installed.directories, [](const auto& entry) { return !entry.second.isDirectory; });

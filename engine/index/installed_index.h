@@ -70,9 +70,6 @@ InstalledIndex storeOf(FileIndex&& built);
 // store, to be freed after the lock. The caller advances indexRevision.
 void installStore(InstalledIndex& installed, InstalledIndex& store);
 
-// Whole replacement; both advance indexRevision.
-void installIndex(InstalledIndex& installed, FileIndex&& built);
-void installRecords(InstalledIndex& installed, std::vector<FileRecord>&& records);
 
 void pruneNonDirectories(InstalledIndex& installed);
 void rebuildPositions(InstalledIndex& installed);

@@ -7,11 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "base/drive_letter.h"
 #include "engine/cache/drive_caches.h"
 #include "engine/cache/index_cache.h"
-#include "engine/core/drive_letter.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/errors.h"
+#include "engine/core/index_install.h"
 #include "engine/indexing/drive_indexing.h"
 #include "engine/indexing/follow_index.h"
 #include "engine/indexing/indexing_job.h"

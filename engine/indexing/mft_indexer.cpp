@@ -5,11 +5,11 @@
 #include <vector>
 #include <utility>
 
+#include "base/file_categories.h"
+#include "base/path_text.h"
+#include "base/utf_text.h"
 #include "base/win32_errors.h"
 #include "engine/core/errors.h"
-#include "engine/core/text.h"
-#include "engine/index/categories.h"
-#include "engine/index/path_text.h"
 #include "engine/index/resolve_path.h"
 #include "engine/indexing/raw_mft.h"
 #include "engine/indexing/usn_journal.h"

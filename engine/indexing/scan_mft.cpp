@@ -1,11 +1,11 @@
 #include "engine/indexing/scan_mft.h"
 
-#include "engine/core/drive_letter.h"
+#include "base/drive_letter.h"
+#include "base/path_text.h"
 #include "engine/core/errors.h"
 #include "engine/core/json_escape.h"
 #include "engine/core/result_string.h"
 #include "engine/core/work_ticket.h"
-#include "engine/index/path_text.h"
 #include "engine/indexing/mft_indexer.h"
 #include "include/kestrion.h"
 

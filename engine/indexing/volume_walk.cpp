@@ -3,9 +3,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/file_categories.h"
+#include "base/path_text.h"
 #include "engine/core/errors.h"
-#include "engine/index/categories.h"
-#include "engine/index/path_text.h"
 #include "platform/files.h"
 #include "platform/folder_listing.h"
 #include "platform/system_errors.h"

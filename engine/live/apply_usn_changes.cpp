@@ -1,10 +1,10 @@
 #include "engine/live/apply_usn_changes.h"
 
-#include "engine/core/case_compare.h"
-#include "engine/core/text.h"
+#include "base/utf_text.h"
 #include "engine/index/file_time.h"
 #include "engine/index/resolve_path.h"
 #include "engine/indexing/usn_record.h"
+#include "platform/case_compare.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <unordered_set>
 #include <utility>
 
-#include "engine/index/categories.h"
+#include "base/file_categories.h"
+#include "base/path_text.h"
 #include "engine/index/entry_paths.h"
 #include "engine/index/indexed_drive.h"
-#include "engine/index/path_text.h"
 #include "platform/files.h"
 #include "platform/folder_listing.h"
 

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-#include "engine/core/text.h"
-#include "engine/search/query_text.h"
+#include "base/ascii.h"
+#include "base/utf_text.h"
+#include "base/white_space.h"
 
 namespace {
 

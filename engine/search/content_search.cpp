@@ -4,8 +4,9 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/core/text.h"
-#include "engine/search/query_text.h"
+#include "base/ascii.h"
+#include "base/utf_text.h"
+#include "base/white_space.h"
 #include "platform/ansi_code_page.h"
 #include "platform/file_reader.h"
 

@@ -7,7 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/search/query_text.h"
+#include "base/ascii.h"
+#include "base/white_space.h"
 #include "engine/search/word_tokens.h"
 
 #if defined(__SSE2__)

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 
-#include "engine/core/case_compare.h"
-#include "engine/index/path_text.h"
-#include "engine/search/query_text.h"
+#include "base/ascii.h"
+#include "base/path_text.h"
+#include "base/white_space.h"
+#include "platform/case_compare.h"
 
 size_t findIgnoreCase(std::u16string_view text, std::u16string_view needle) {
     if (needle.empty()) return 0;

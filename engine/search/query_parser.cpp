@@ -3,7 +3,8 @@
 #include <array>
 #include <optional>
 
-#include "engine/search/query_text.h"
+#include "base/ascii.h"
+#include "base/white_space.h"
 
 namespace {
 

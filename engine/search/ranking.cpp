@@ -1,6 +1,6 @@
 #include "engine/search/ranking.h"
 
-#include "engine/core/case_compare.h"
+#include "platform/case_compare.h"
 
 int rankBeforePath(const RankKey& a, const RankKey& b) {
     if (a.score != b.score) return a.score > b.score ? -1 : 1;

@@ -10,7 +10,8 @@
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>
 
-#include "engine/search/query_text.h"
+#include "base/ascii.h"
+#include "base/white_space.h"
 
 // PCRE2's 16-bit library reads our UTF-16 texts directly and, JIT-compiled,
 // is fast enough to test every record while the user types. What PCRE2 knows

@@ -9,7 +9,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "engine/search/query_text.h"
+#include "base/ascii.h"
+#include "base/white_space.h"
 
 // space ( ) - . / [ \ ] _ { }: word boundaries for the score bonuses. Other
 // white space (tab and so on) is not a separator.

@@ -7,9 +7,10 @@
 #include <mutex>
 #include <set>
 
+#include "base/utf_text.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/errors.h"
-#include "engine/core/text.h"
+#include "engine/core/index_install.h"
 #include "include/kestrion.h"
 #include "tests/actions/tree_rows.h"
 #include "tests/support/installed_records.h"

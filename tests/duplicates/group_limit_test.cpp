@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "engine/core/text.h"
+#include "base/utf_text.h"
 #include "engine/duplicates/find_duplicates.h"
 #include "platform/file_reader.h"
 #include "tests/duplicates/scan_tree.h"

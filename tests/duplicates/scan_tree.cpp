@@ -4,6 +4,7 @@
 #include <shared_mutex>
 
 #include "engine/core/engine_state.h"
+#include "engine/core/index_install.h"
 
 std::string patternBytes(size_t size, uint32_t seed) {
     std::string bytes(size, '\0');

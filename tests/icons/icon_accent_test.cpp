@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/core/text.h"
+#include "base/utf_text.h"
 #include "icons/svg_reader.h"
 
 TEST(IconAccent, FirstOwnStrokeElseFillOfAnUnstrokedShape) {

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "engine/core/text.h"
+#include "base/utf_text.h"
 
 namespace {
 

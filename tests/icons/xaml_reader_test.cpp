@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/core/text.h"
+#include "base/utf_text.h"
 #include "tests/support/temp_tree.h"
 
 namespace {

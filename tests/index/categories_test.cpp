@@ -1,8 +1,8 @@
-#include "engine/index/categories.h"
+#include "base/file_categories.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/index/path_text.h"
+#include "base/path_text.h"
 
 namespace {
 

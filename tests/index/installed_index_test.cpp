@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "base/file_categories.h"
 #include "engine/core/engine_state.h"
-#include "engine/index/categories.h"
+#include "engine/core/index_install.h"
 #include "tests/support/temp_tree.h"
 
 namespace {

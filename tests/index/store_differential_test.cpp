@@ -17,11 +17,12 @@
 #include <utility>
 #include <vector>
 
+#include "base/file_categories.h"
+#include "base/path_text.h"
+#include "base/utf_text.h"
 #include "engine/core/engine_state.h"
-#include "engine/core/text.h"
-#include "engine/index/categories.h"
+#include "engine/core/index_install.h"
 #include "engine/index/installed_index.h"
-#include "engine/index/path_text.h"
 #include "include/kestrion.h"
 #include "tests/support/synthetic_index.h"
 

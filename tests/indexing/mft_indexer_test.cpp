@@ -6,10 +6,10 @@
 #include <atomic>
 #include <map>
 
+#include "base/file_categories.h"
+#include "base/utf_text.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/errors.h"
-#include "engine/core/text.h"
-#include "engine/index/categories.h"
 #include "tests/support/ntfs_image.h"
 #include "tests/support/simulated_volume.h"
 

@@ -9,7 +9,7 @@
 #include <functional>
 #include <map>
 
-#include "engine/core/text.h"
+#include "base/utf_text.h"
 #include "tests/support/ntfs_image.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "base/file_categories.h"
+#include "base/utf_text.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/errors.h"
-#include "engine/core/text.h"
-#include "engine/index/categories.h"
 #include "tests/support/temp_tree.h"
 
 #if !defined(_WIN32)

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/core/text.h"
+#include "base/utf_text.h"
 #include "engine/indexing/volume_walk.h"
 #include "tests/support/temp_tree.h"
 

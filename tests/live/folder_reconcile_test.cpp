@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/index_install.h"
 #include "engine/indexing/volume_walk.h"
 #include "engine/live/folder_reconcile.h"
 #include "tests/support/temp_tree.h"

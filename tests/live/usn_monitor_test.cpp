@@ -6,9 +6,10 @@
 #include <optional>
 #include <thread>
 
+#include "base/utf_text.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/errors.h"
-#include "engine/core/text.h"
+#include "engine/core/index_install.h"
 #include "engine/indexing/mft_indexer.h"
 #include "tests/support/eventually.h"
 #include "tests/support/ntfs_image.h"

@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/text.h"
+#include "base/ascii.h"
+#include "base/utf_text.h"
+#include "base/white_space.h"
 #include "engine/search/content_search.h"
-#include "engine/search/query_text.h"
 #include "platform/ansi_code_page.h"
 #include "platform/file_reader.h"
 #include "tests/support/temp_tree.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <thread>
 
-#include "engine/core/text.h"
-#include "engine/index/path_text.h"
+#include "base/path_text.h"
+#include "base/utf_text.h"
 #include "engine/search/content_search.h"
 #include "engine/search/search.h"
 #include "tests/support/installed_records.h"

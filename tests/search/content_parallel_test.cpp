@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "base/path_text.h"
+#include "base/utf_text.h"
 #include "engine/core/engine_state.h"
-#include "engine/core/text.h"
-#include "engine/index/path_text.h"
 #include "engine/search/content_search.h"
 #include "engine/search/disk_checks.h"
 #include "engine/search/search.h"

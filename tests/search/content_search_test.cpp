@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "base/utf_text.h"
 #include "engine/core/engine_state.h"
-#include "engine/core/text.h"
 #include "engine/search/query_parser.h"
 #include "platform/file_reader.h"
 #include "tests/support/temp_tree.h"

@@ -7,12 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/text.h"
-#include "engine/index/categories.h"
-#include "engine/index/path_text.h"
+#include "base/ascii.h"
+#include "base/file_categories.h"
+#include "base/path_text.h"
+#include "base/utf_text.h"
+#include "base/white_space.h"
 #include "engine/search/name_matching.h"
 #include "engine/search/query_parser.h"
-#include "engine/search/query_text.h"
 #include "engine/search/ranking.h"
 #include "engine/search/search.h"
 #include "tests/support/installed_records.h"

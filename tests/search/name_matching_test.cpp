@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/core/text.h"
+#include "base/utf_text.h"
 #include "engine/search/query_parser.h"
 
 namespace {

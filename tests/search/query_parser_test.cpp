@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/text.h"
+#include "base/utf_text.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "engine/core/text.h"
-#include "engine/index/path_text.h"
+#include "base/path_text.h"
+#include "base/utf_text.h"
 #include "engine/search/regex.h"
 
 namespace {

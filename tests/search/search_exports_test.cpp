@@ -6,6 +6,7 @@
 
 #include "engine/core/engine_state.h"
 #include "engine/core/errors.h"
+#include "engine/core/index_install.h"
 #include "include/kestrion.h"
 
 namespace {

@@ -12,11 +12,11 @@
 #include <string>
 #include <thread>
 
+#include "base/file_categories.h"
+#include "base/path_text.h"
+#include "base/utf_text.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/errors.h"
-#include "engine/core/text.h"
-#include "engine/index/categories.h"
-#include "engine/index/path_text.h"
 #include "engine/search/disk_checks.h"
 #include "engine/search/ranking.h"
 #include "include/kestrion.h"

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "engine/core/engine_state.h"
+#include "engine/core/index_install.h"
 
 InstalledRecords::InstalledRecords(std::vector<FileRecord> records, bool allDrives) {
     std::unique_lock lock(engineState().indexLock);

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/search/query_text.h"
+#include "base/ascii.h"
+#include "base/white_space.h"
 #include "engine/search/word_tokens.h"
 
 namespace {

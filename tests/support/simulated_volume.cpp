@@ -9,7 +9,7 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "engine/core/text.h"
+#include "base/utf_text.h"
 #include "platform/native_path.h"
 #include "platform/volume.h"
 

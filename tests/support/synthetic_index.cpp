@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "engine/core/text.h"
-#include "engine/index/categories.h"
-#include "engine/index/path_text.h"
+#include "base/file_categories.h"
+#include "base/path_text.h"
+#include "base/utf_text.h"
 
 namespace {
 

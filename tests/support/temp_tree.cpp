@@ -5,7 +5,7 @@
 #include <fstream>
 #include <random>
 
-#include "engine/core/text.h"
+#include "base/utf_text.h"
 
 namespace fs = std::filesystem;
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/core/text.h"
+#include "base/utf_text.h"
 #include "icons/svg_reader.h"
 #include "tests/windows/icon_bitmap.h"
 

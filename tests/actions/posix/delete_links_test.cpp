@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <string>
 
+#include "base/utf_text.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/errors.h"
-#include "engine/core/text.h"
 #include "include/kestrion.h"
 #include "tests/actions/tree_rows.h"
 #include "tests/support/installed_records.h"

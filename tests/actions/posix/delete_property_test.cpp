@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/text.h"
+#include "base/utf_text.h"
 #include "include/kestrion.h"
 #include "tests/actions/tree_rows.h"
-#include "tests/support/installed_records.h"
 #include "tests/support/cache_folder.h"
+#include "tests/support/installed_records.h"
 #include "tests/support/pinned_file.h"
 #include "tests/support/temp_tree.h"
 

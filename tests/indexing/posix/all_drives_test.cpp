@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "base/utf_text.h"
 #include "engine/cache/cache_location.h"
-#include "engine/core/text.h"
 #include "engine/indexing/indexing_job.h"
 #include "include/kestrion.h"
 #include "tests/support/eventually.h"

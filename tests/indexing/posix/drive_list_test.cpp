@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/core/text.h"
+#include "base/utf_text.h"
 #include "include/kestrion.h"
 #include "platform/volume.h"
 #include "tests/support/cache_folder.h"

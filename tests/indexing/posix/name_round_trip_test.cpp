@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "app/window/search_json_reader.h"
+#include "base/utf_text.h"
 #include "engine/core/json_escape.h"
-#include "engine/core/text.h"
 #include "include/kestrion.h"
 #include "platform/native_path.h"
 #include "tests/support/eventually.h"

@@ -10,7 +10,7 @@
 #include <set>
 #include <string>
 
-#include "engine/core/text.h"
+#include "base/utf_text.h"
 #include "engine/indexing/mft_indexer.h"
 #include "tests/support/posix/ntfs_test_volume.h"
 

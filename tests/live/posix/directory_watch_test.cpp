@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/core/text.h"
+#include "base/utf_text.h"
 #include "tests/support/cache_folder.h"
 #include "tests/support/eventually.h"
 #include "tests/support/temp_tree.h"

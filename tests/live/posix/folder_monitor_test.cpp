@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "base/utf_text.h"
 #include "engine/cache/index_cache.h"
-#include "engine/core/text.h"
-#include "engine/live/live_session.h"
-#include "platform/directory_watch.h"
 #include "engine/indexing/volume_walk.h"
+#include "engine/live/live_session.h"
 #include "include/kestrion.h"
+#include "platform/directory_watch.h"
 #include "tests/support/cache_folder.h"
 #include "tests/support/eventually.h"
 #include "tests/support/indexing_session.h"

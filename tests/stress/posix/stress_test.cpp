@@ -18,8 +18,8 @@
 #include <tuple>
 #include <vector>
 
+#include "base/utf_text.h"
 #include "engine/core/engine_state.h"
-#include "engine/core/text.h"
 #include "engine/indexing/mft_indexer.h"
 #include "include/kestrion.h"
 #include "tests/stress/posix/volume_churn.h"

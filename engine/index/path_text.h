@@ -1,5 +1,0 @@
-// Forwards to base/path_text.h, where this now lives; kept until the engine files that
-// include it are next edited.
-#pragma once
-
-#include "base/path_text.h"
