@@ -32,12 +32,14 @@ public:
         std::copy_n(name.data(), name.size(), to + length + 1);
     }
 
-    // Builds every folder's path at once, in node order (about the order the
-    // entries were listed in), for a pass that reads nearly every path; then
+    // Builds the paths of the entries' folders at once, in the order the
+    // entries first use them, for a pass that reads nearly every path; then
     // prefetch() can ask for them ahead.
     void buildAll() {
         if (length_.empty()) length_.resize(start_.size());
-        for (uint32_t node = 1; node < start_.size(); ++node) folderPath(node);
+        for (const uint32_t node : index_.folder) {
+            if (node != 0) folderPath(node);
+        }
     }
 
     // Asks for the cache lines of the entry's folder path once it is built:
@@ -68,21 +70,29 @@ public:
 private:
     static constexpr uint32_t unknown = UINT32_MAX;
 
+    // Builds the folder's path from its nearest ancestor already built.
+    // Only the folders asked for are kept, not every ancestor on the way: a
+    // tree of pathological depth then costs its depth, not its depth squared.
+    // A loop, as such a tree may also be deeper than a thread's stack allows.
     void folderPath(uint32_t node) {
         if (start_[node] != unknown) return;
         if (length_.empty()) length_.resize(start_.size());
-        const uint32_t parent = index_.folders.parent[node];
-        if (parent != 0) folderPath(parent);
+        const std::vector<uint32_t>& parents = index_.folders.parent;
+        chain_.clear();
+        uint32_t built = node;
+        for (; built != 0 && start_[built] == unknown; built = parents[built]) chain_.push_back(built);
         const auto start = static_cast<uint32_t>(arena_.size());
-        if (parent != 0) {
-            // The parent's text lies before the end: grow first, then copy it
-            // into the new room (the two never overlap).
-            const uint32_t length = length_[parent];
+        if (built != 0) {
+            // The ancestor's text lies before the end: grow first, then copy
+            // it into the new room (the two never overlap).
+            const uint32_t length = length_[built];
             arena_.resize(start + length);
-            std::copy_n(arena_.data() + start_[parent], length, arena_.data() + start);
-            arena_.push_back(u'\\');
+            std::copy_n(arena_.data() + start_[built], length, arena_.data() + start);
         }
-        arena_.append(index_.folders.name[node]);
+        for (auto it = chain_.rbegin(); it != chain_.rend(); ++it) {
+            if (parents[*it] != 0) arena_.push_back(u'\\');
+            arena_.append(index_.folders.name[*it]);
+        }
         start_[node] = start;
         length_[node] = static_cast<uint32_t>(arena_.size() - start);
     }
@@ -91,4 +101,5 @@ private:
     std::vector<uint32_t> start_;
     std::vector<uint32_t> length_;
     std::u16string arena_;
+    std::vector<uint32_t> chain_;
 };
