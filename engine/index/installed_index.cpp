@@ -231,9 +231,10 @@ bool sameText(std::u16string_view a, std::u16string_view b, bool ignoreCase) {
 }
 
 // Which folder nodes lie at or below path: 1 for those, 0 for the rest.
-std::vector<uint8_t> foldersAtOrBelow(const InstalledIndex& installed, std::u16string_view path, bool ignoreCase) {
+// lengths: folderPathLengths of the tree.
+std::vector<uint8_t> foldersAtOrBelow(const InstalledIndex& installed, std::u16string_view path, bool ignoreCase,
+                                      const std::vector<uint32_t>& lengths) {
     const FolderTree& tree = installed.folders;
-    const std::vector<uint32_t> lengths = folderPathLengths(tree);
     constexpr uint8_t unknown = 2;
     std::vector<uint8_t> marks(tree.parent.size(), unknown);
     marks[0] = 0;
@@ -290,8 +291,8 @@ size_t eraseEntriesWhere(InstalledIndex& installed, bool forgetFolders, Gone gon
 
 size_t removeAtOrBelow(InstalledIndex& installed, std::u16string_view path, bool ignoreCase, bool forgetFolders) {
     if (path.empty()) return 0;
-    const std::vector<uint8_t> below = foldersAtOrBelow(installed, path, ignoreCase);
     const std::vector<uint32_t> lengths = folderPathLengths(installed.folders);
+    const std::vector<uint8_t> below = foldersAtOrBelow(installed, path, ignoreCase, lengths);
     std::u16string scratch;
     return eraseEntriesWhere(installed, forgetFolders, [&](size_t i) {
         return below[installed.folder[i]] != 0 || entryPathIs(installed, i, path, lengths, ignoreCase, scratch);
@@ -500,8 +501,8 @@ void renamePathPrefix(InstalledIndex& installed, std::u16string_view oldPath, st
     if (oldPath.empty() || newPath.empty() || equalsIgnoreCase(oldPath, newPath)) return;
     // The folders below the old path move as a whole: each becomes the node of
     // its new path, and the entries inside only change their folder.
-    const std::vector<uint8_t> below = foldersAtOrBelow(installed, oldPath, true);
     const std::vector<uint32_t> lengths = folderPathLengths(installed.folders);
+    const std::vector<uint8_t> below = foldersAtOrBelow(installed, oldPath, true, lengths);
     std::unordered_map<uint32_t, uint32_t> moved;
     std::u16string text;
     const auto movedFolder = [&](uint32_t node) {
