@@ -24,6 +24,8 @@
 #include "engine/index/entry_paths.h"
 #include "engine/search/content_search.h"
 #include "engine/search/disk_checks.h"
+#include "engine/search/search_narrowing.h"
+#include "engine/search/search_workers.h"
 #include "include/kestrion.h"
 #include "platform/file_reader.h"
 #include "tests/support/synthetic_index.h"
@@ -111,18 +113,46 @@ void renameFolder(benchmark::State& state) {
     state.counters["entries below"] = static_cast<double>(below);
 }
 
+void searchOnce(const char* query) {
+    char* json = zent_search_files_json(query, nullptr, 0, UINT64_MAX, INT64_MIN, INT64_MAX, 2000, false, 0);
+    benchmark::DoNotOptimize(json);
+    zent_free_string(json);
+}
+
+// Argument: scan threads (0: the hardware's). Every search scans afresh: a
+// repeated query would otherwise narrow the last one's matches.
 void searchQuery(benchmark::State& state, const char* query) {
     const double bytesPerRecord = installSyntheticIndex();
+    setSearchWorkersForTesting(static_cast<size_t>(state.range(0)), 0);
     SearchTiming timing{};
     for (auto _ : state) {
-        char* json = zent_search_files_json(query, nullptr, 0, UINT64_MAX, INT64_MIN, INT64_MAX, 2000, false, 0);
-        benchmark::DoNotOptimize(json);
-        zent_free_string(json);
+        forgetMatches();
+        searchOnce(query);
         zent_get_last_search_timing(&timing);
     }
+    setSearchWorkersForTesting(0, 0);
     state.counters["matched"] = static_cast<double>(timing.matched);
     state.counters["rows"] = static_cast<double>(timing.rowCount);
     state.counters["bytes/record"] = bytesPerRecord;
+    state.counters["threads"] = static_cast<double>(state.range(0) == 0 ? searchWorkers() : state.range(0));
+}
+
+// Typing "report" a key at a time: the time of each key after the first,
+// which narrows the one before.
+void typing(benchmark::State& state) {
+    installSyntheticIndex();
+    setSearchWorkersForTesting(static_cast<size_t>(state.range(0)), 0);
+    const char* keys[] = {"re", "rep", "repo", "repor", "report"};
+    for (auto _ : state) {
+        state.PauseTiming();
+        forgetMatches();
+        searchOnce("r");
+        state.ResumeTiming();
+        for (const char* key : keys) searchOnce(key);
+    }
+    setSearchWorkersForTesting(0, 0);
+    state.counters["per key"] = benchmark::Counter(static_cast<double>(state.iterations() * std::size(keys)),
+                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // The peer for a one-word name term: grep over a text file of the same
@@ -249,14 +279,15 @@ BENCHMARK(buildPaths)->Unit(benchmark::kMillisecond);
 BENCHMARK(grepPaths)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(renameFolder)->Unit(benchmark::kMillisecond);
 BENCHMARK(installIndex)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(searchQuery, name_term, "invoice")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(searchQuery, two_words, "report summary")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(searchQuery, wildcard, "*.pdf")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(searchQuery, ext_only, "ext:pdf")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(searchQuery, path_term, "users\\alice\\documents")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(searchQuery, fuzzy, "fuzzy:reprot")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(searchQuery, regex, "regex:^img_\\d+\\.jpg$")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(searchQuery, regex_unanchored, "regex:invoice.*\\d{4}")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(searchQuery, name_term, "invoice")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(searchQuery, two_words, "report summary")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(searchQuery, wildcard, "*.pdf")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(searchQuery, ext_only, "ext:pdf")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(searchQuery, path_term, "users\\alice\\documents")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(searchQuery, fuzzy, "fuzzy:reprot")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(searchQuery, regex, "regex:^img_\\d+\\.jpg$")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(searchQuery, regex_unanchored, "regex:invoice.*\\d{4}")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(typing)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(contentSearch, warm, false)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(ripgrepSearch, warm, false)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(contentSearch, cold, true)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -9,10 +9,12 @@ int rankBeforePath(const RankKey& a, const RankKey& b) {
     return compareIgnoreCase(a.name, b.name);
 }
 
-bool betterRank(const RankKey& a, const RankKey& b) {
-    if (const int before = rankBeforePath(a, b); before != 0) return before < 0;
-    return compareIgnoreCase(a.path, b.path) < 0;
+int compareRank(const RankKey& a, const RankKey& b) {
+    if (const int before = rankBeforePath(a, b); before != 0) return before;
+    return compareIgnoreCase(a.path, b.path);
 }
+
+bool betterRank(const RankKey& a, const RankKey& b) { return compareRank(a, b) < 0; }
 
 bool betterRow(const SearchRow& a, const SearchRow& b) {
     return betterRank({a.score, a.isDirectory, a.name, a.path}, {b.score, b.isDirectory, b.name, b.path});

@@ -1,16 +1,15 @@
 // A search, from the query line to the rows of zent_search_files_json.
 //
-// runSearch parses the query (parseQuery, parseExtensionList), compiles its
-// regular expression (compileRegex), then walks the installed records once
-// under the shared indexLock. Each record meets the filters the index can
-// answer, cheapest first: category bit, extension set, score (scoreRecord,
-// ranked searches only), stored size and times. Records that still need the
-// file system (size and times unknown but needed, or a content term) are
-// copied out as rows; the lock is released before any file is asked
-// (readFileAttributes, contentMatches), so writers never wait on a disk.
-// Survivors are collected in one of three ways: index order up to the limit,
-// the best rows by betterRow, or interleaved by drive for pure filter queries
-// over all drives. writeSearchJson then turns the rows into the answer.
+// runSearch prepares the query (parseQuery, parseExtensionList, compileRegex),
+// scans the index under the shared indexLock (scanIndex, search_scan.h: every
+// test the index can answer, on the search workers), then collects the rows
+// without the lock: records that still need the file system (size and times
+// unknown but needed, or a content term) were copied out as rows, and the
+// files are asked only now (readFileAttributes, contentMatches), so writers
+// never wait on a disk. Survivors are collected in one of three ways: index
+// order up to the limit, the best rows by betterRow (ties in index order), or
+// interleaved by drive for pure filter queries over all drives.
+// writeSearchJson then turns the rows into the answer.
 //
 // A regular expression whose matcher gives up on any record (its limits are
 // in regex.h) ends the search with RegexTooComplex, never a partial answer.

@@ -3,6 +3,11 @@
 // of queries of every kind over a generated index of 50,000 records, and the
 // whole index after each step of a sequence of live changes and deletes.
 //
+// Six answers were recorded again once rows that tie in everything the
+// ranking compares (case twins) came to be put in index order, so that
+// searches scanned on several threads answer alike; they were checked to
+// differ from the old ones only in the order of such rows.
+//
 // KESTRION_WRITE_STORE_ANSWERS=<file> writes the table instead of checking it.
 #include <gtest/gtest.h>
 

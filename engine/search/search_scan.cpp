@@ -1,0 +1,500 @@
+#include "engine/search/search_scan.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "base/ascii.h"
+#include "base/path_text.h"
+#include "engine/core/engine_state.h"
+#include "engine/core/image_drives.h"
+#include "engine/index/entry_paths.h"
+#include "engine/search/name_matching.h"
+#include "engine/search/name_prefilter.h"
+#include "engine/search/path_term_matcher.h"
+#include "engine/search/ranking.h"
+#include "engine/search/regex_literal.h"
+#include "engine/search/search_workers.h"
+#include "engine/search/unit_scan.h"
+
+namespace {
+
+RankKey rankKey(const Candidate& candidate) {
+    return {candidate.score, candidate.isDirectory, candidate.name, candidate.path};
+}
+
+// "C" for C:..., "#" for \\server\share..., "?" for anything else.
+char16_t driveKey(std::u16string_view path) {
+    if (path.size() >= 2 && path[1] == u':') {
+        const char16_t letter = asciiUpper(path[0]);
+        if (letter >= u'A' && letter <= u'Z') return letter;
+    }
+    if (path.size() >= 2 && path[0] == u'\\' && path[1] == u'\\') return u'#';
+    return u'?';
+}
+
+bool hasStoredDetails(const InstalledIndex& index, size_t i) {
+    return index.isDirectory[i] != 0 || index.createdUnix[i] > 0 || index.modifiedUnix[i] > 0 || index.size[i] != 0;
+}
+
+// The record's stored size and times, or zeros while they are unknown.
+void storedDetails(const InstalledIndex& index, size_t i, Candidate& candidate) {
+    const bool stored = hasStoredDetails(index, i);
+    candidate.size = stored ? index.size[i] : 0;
+    candidate.createdUnix = stored ? index.createdUnix[i] : 0;
+    candidate.modifiedUnix = stored ? index.modifiedUnix[i] : 0;
+    candidate.changedUnix = stored ? index.changedUnix[i] : 0;
+}
+
+bool inRanges(const SearchArguments& arguments, uint64_t size, int64_t createdUnix) {
+    return size >= arguments.minSize && size <= arguments.maxSize && createdUnix >= arguments.createdFrom &&
+           createdUnix <= arguments.createdTo;
+}
+
+constexpr size_t noEnd = SIZE_MAX;
+
+// One record's verdict: Next, or Stop (every row wanted is held), or an
+// outcome that ends the search.
+enum class Step { Next, Stop, Cancelled, RegexTooComplex, ImageDrive };
+
+// What the whole scan shares, read by every worker.
+struct ScanShared {
+    const InstalledIndex& index;
+    const ScanRequest& request;
+    std::vector<uint8_t> extensionPasses;  // by extension id
+    std::vector<std::u16string> nameTexts;
+    bool fuzzyWholePath = false;
+    bool usesPathMatcher = false;
+    std::unique_ptr<EntryPaths> builtPaths;  // every folder's path, built before the workers start
+    std::vector<uint32_t> found;             // the records to visit, found by this scan
+    const std::vector<uint32_t>* list = nullptr;  // those to visit, when not all
+
+    // Where workers stop early: the first list index that ended the search,
+    // and (index order) the last chunk any row can come from.
+    std::atomic<size_t> firstEnd{noEnd};
+    std::atomic<size_t> lastUsefulChunk{noEnd};
+};
+
+// A worker's memos, kept from chunk to chunk.
+struct WorkerScratch {
+    std::unique_ptr<EntryPaths> ownPaths;
+    EntryPaths* paths = nullptr;
+    std::u16string path;
+    std::vector<uint32_t> folderDistances;
+    std::optional<PathTermMatcher> pathMatcher;
+};
+
+// The rows of one chunk, as a single pass over it would leave them.
+struct ChunkRows {
+    std::vector<Candidate> best;
+    std::vector<Collected> collected;
+    DriveBuckets drives;
+    size_t certain = 0;
+    uint64_t matched = 0;
+    Step end = Step::Next;
+    size_t endIndex = noEnd;  // list index of the record that ended it
+    char16_t refusedDrive = 0;
+    std::vector<uint32_t> matches;
+};
+
+class ChunkScan {
+public:
+    ChunkScan(ScanShared& shared, WorkerScratch& scratch, ChunkRows& rows)
+        : shared_(shared), index_(shared.index), request_(shared.request), filters_(request_.filters),
+          query_(filters_.query), scratch_(scratch), rows_(rows), best_{request_.limit, {}} {
+        rows_.drives.limit = request_.limit;
+    }
+
+    // Visits list indices [from, to); stops early at an ending record.
+    void run(size_t chunk, size_t from, size_t to) {
+        for (size_t at = from; at < to; ++at) {
+            if (at > shared_.firstEnd.load(std::memory_order_relaxed)) break;
+            if (chunk > shared_.lastUsefulChunk.load(std::memory_order_relaxed)) break;
+            const size_t i = shared_.list != nullptr ? (*shared_.list)[at] : at;
+            if (shared_.builtPaths) shared_.builtPaths->prefetch(at + 16);
+            const Step step = visit(i);
+            if (step == Step::Next) continue;
+            if (step != Step::Stop) {
+                rows_.end = step;
+                rows_.endIndex = at;
+                size_t seen = shared_.firstEnd.load();
+                while (at < seen && !shared_.firstEnd.compare_exchange_weak(seen, at)) {
+                }
+            }
+            break;
+        }
+        rows_.best = std::move(best_.heap);
+    }
+
+private:
+    Step visit(size_t i) {
+        if (engineState().searchGeneration.load(std::memory_order_relaxed) != request_.generation) {
+            return Step::Cancelled;
+        }
+        const SearchArguments& arguments = request_.arguments;
+        const uint8_t category = index_.category[i];
+        // Categories from 7 up are filtered by no button.
+        if (arguments.categoryMask != 0 && category < 7 && !(arguments.categoryMask & (1u << category))) {
+            return Step::Next;
+        }
+        const bool isDirectory = index_.isDirectory[i] != 0;
+        if (!filters_.extensions.empty()) {
+            if (isDirectory ? !filters_.foldersPassExtensions : shared_.extensionPasses[index_.extension[i]] == 0) {
+                return Step::Next;
+            }
+        }
+        if (!shared_.nameTexts.empty() && !containsAll(foldedNameAt(index_, i), shared_.nameTexts)) return Step::Next;
+        const std::u16string_view name = fileNameOf(nameAt(index_, i));
+        Candidate candidate{static_cast<uint32_t>(i), isDirectory, name, {}, 0, 0, 0, 0, 0};
+        bool pathBuilt = false;
+        if (request_.mode == CollectMode::Ranked) {
+            const std::optional<int32_t> score = scoreOf(i, name, isDirectory, pathBuilt);
+            if (!score) return Step::Next;
+            if (*score == regexGaveUp) return Step::RegexTooComplex;
+            candidate.score = *score;
+        }
+        if (query_.hasContent && isDirectory) return Step::Next;
+        storedDetails(index_, i, candidate);
+        const bool needsDetails = filters_.needDetails && !hasStoredDetails(index_, i);
+        if (filters_.needDetails && !needsDetails && !inRanges(arguments, candidate.size, candidate.createdUnix)) {
+            return Step::Next;
+        }
+        std::u16string& path = scratch_.path;
+        if (query_.hasContent) {
+            if (!pathBuilt) scratch_.paths->pathOf(i, path);
+            pathBuilt = true;
+            if (const char16_t letter = imageDriveOf(path, request_.imageLetters)) {
+                rows_.refusedDrive = letter;
+                return Step::ImageDrive;
+            }
+        }
+        if (request_.keepMatches) rows_.matches.push_back(static_cast<uint32_t>(i));
+        const bool pending = needsDetails || query_.hasContent;
+        if (!pending) ++rows_.matched;
+        if (request_.mode == CollectMode::Ranked && !pending && best_.heap.size() >= request_.limit &&
+            rankBeforePath(rankKey(candidate), rankKey(best_.heap.front())) > 0) {
+            return Step::Next;  // worse than every row kept, whatever its path
+        }
+        if (!pathBuilt) scratch_.paths->pathOf(i, path);
+        if (request_.mode == CollectMode::IndexOrder) {
+            candidate.path = path;
+            rows_.collected.push_back({rowOf(index_, candidate), pending, needsDetails, i});
+            // Nothing after the limit-th certain row can be among the first.
+            if (!pending && ++rows_.certain >= request_.limit) return Step::Stop;
+        } else if (request_.mode == CollectMode::Ranked) {
+            candidate.path = path;
+            if (pending) rows_.collected.push_back({rowOf(index_, candidate), true, needsDetails, i});
+            else best_.offer(std::move(candidate));
+        } else if (rows_.drives.wants(path)) {
+            candidate.path = path;
+            rows_.drives.add({rowOf(index_, candidate), pending, needsDetails, i});
+        }
+        return Step::Next;
+    }
+
+    // The ranked score, or nothing when the record is no result.
+    std::optional<int32_t> scoreOf(size_t i, std::u16string_view name, bool isDirectory, bool& pathBuilt) {
+        EntryPaths& paths = *scratch_.paths;
+        int32_t score = 0;
+        int32_t pathPart = 0;
+        size_t pathSize = 0;
+        const uint32_t node = index_.folder[i];
+        if (scratch_.pathMatcher && scratch_.pathMatcher->part(i, pathPart, pathSize)) {
+            score = scoreWithPathPart(name, {}, pathSize, isDirectory, query_, nullptr, pathPart);
+        } else if (!query_.hasPath && !query_.hasRegex && !query_.hasFuzzy) {
+            // A name term reads only the path's length.
+            score = scoreWithPathPart(name, {}, paths.sizeOf(i), isDirectory, query_, nullptr, 0);
+        } else if (query_.hasFuzzy && !query_.hasPath && !query_.hasRegex && !shared_.fuzzyWholePath && node != 0 &&
+                   name.size() == index_.nameLength[i] && scratch_.folderDistances[node] != unknownFolderDistance) {
+            // Its folder is measured already: the name is all a fuzzy term reads.
+            score = scoreWithPathPart(name, {}, paths.sizeOf(i), isDirectory, query_, nullptr, 0,
+                                      &scratch_.folderDistances[node]);
+        } else {
+            const CompiledRegex* expression = filters_.expression.get();
+            if (expression != nullptr) {
+                // Most records are settled by the start of their path and name.
+                const std::u16string_view folder = paths.folderText(node);
+                const std::u16string_view stored = nameAt(index_, i);
+                const size_t size = node == 0 ? stored.size() : folder.size() + 1 + stored.size();
+                const char16_t first =
+                    node == 0 ? (stored.empty() ? u'\0' : stored[0]) : (folder.empty() ? u'\\' : folder[0]);
+                if (!regexMayPlace(first, size, name, *expression)) return std::nullopt;
+            }
+            paths.pathOf(i, scratch_.path);
+            pathBuilt = true;
+            // A fuzzy term measures each folder once; a name holding a
+            // slash would move the folder part, so it is measured alone.
+            uint32_t* folderDistance = query_.hasFuzzy && node != 0 && name.size() == index_.nameLength[i]
+                                           ? &scratch_.folderDistances[node]
+                                           : nullptr;
+            score = scoreEntry(name, scratch_.path, isDirectory, query_, expression, folderDistance);
+        }
+        if (score == regexGaveUp) return score;
+        if (score < 0) return std::nullopt;
+        return score;
+    }
+
+    ScanShared& shared_;
+    const InstalledIndex& index_;
+    const ScanRequest& request_;
+    const Filters& filters_;
+    const SearchQuery& query_;
+    WorkerScratch& scratch_;
+    ChunkRows& rows_;
+    BestOf<Candidate, betterCandidate> best_;
+};
+
+// The records whose upper-cased names hold text, ascending. Each worker
+// scans a stretch of the column; a name across two stretches may be found
+// by both.
+std::vector<uint32_t> nameHolders(const InstalledIndex& index, const std::u16string& text) {
+    const std::u16string_view column = index.foldedNames;
+    const size_t stretch = std::max<size_t>(searchChunkRecords() * 16, text.size());
+    const size_t stretches = (column.size() + stretch - 1) / stretch;
+    std::vector<std::vector<uint32_t>> found(stretches);
+    runChunks(stretches, searchWorkers(), [&](size_t chunk, size_t) {
+        const size_t from = chunk * stretch;
+        const size_t to = std::min(column.size(), from + stretch + text.size() - 1);
+        scanUnits(column.substr(from, to - from), text, [&](size_t offset) {
+            uint32_t start = 0;
+            const uint32_t position = nameOwner(index, from + offset, start);
+            if (position == ReferenceTable::none) return offset + 1;
+            found[chunk].push_back(position);
+            return static_cast<size_t>(start) + index.nameLength[position] - from;
+        });
+    });
+    std::vector<uint32_t> holders;
+    for (const std::vector<uint32_t>& part : found) holders.insert(holders.end(), part.begin(), part.end());
+    std::sort(holders.begin(), holders.end());
+    holders.erase(std::unique(holders.begin(), holders.end()), holders.end());
+    return holders;
+}
+
+// Whether name holds text (upper-cased ASCII), ignoring ASCII case.
+bool holdsAsciiFolded(std::u16string_view name, std::u16string_view text) {
+    if (name.size() < text.size()) return false;
+    for (size_t start = 0; start + text.size() <= name.size(); ++start) {
+        size_t k = 0;
+        while (k < text.size() && asciiUpper(name[start + k]) == text[k]) ++k;
+        if (k == text.size()) return true;
+    }
+    return false;
+}
+
+// The records whose path holds a text without backslashes (upper-cased
+// ASCII), ascending: it lies in the folder's path, so in the name of one of
+// its folders, or else in the record's own name.
+std::vector<uint32_t> pathHolders(const InstalledIndex& index, const std::u16string& text) {
+    const FolderTree& tree = index.folders;
+    constexpr uint8_t unknown = 2;
+    std::vector<uint8_t> holds(tree.parent.size(), unknown);
+    holds[0] = 0;
+    std::vector<uint32_t> chain;
+    for (uint32_t node = 1; node < tree.parent.size(); ++node) {
+        chain.clear();
+        uint32_t up = node;
+        for (; holds[up] == unknown; up = tree.parent[up]) chain.push_back(up);
+        uint8_t below = holds[up];
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+            below = below != 0 || holdsAsciiFolded(tree.name[*it], text) ? 1 : 0;
+            holds[*it] = below;
+        }
+    }
+    const std::vector<uint32_t> named = nameHolders(index, text);
+    std::vector<uint32_t> holders;
+    size_t next = 0;
+    for (uint32_t i = 0; i < entryCount(index); ++i) {
+        const bool inName = next < named.size() && named[next] == i;
+        if (inName) ++next;
+        if (inName || holds[index.folder[i]] != 0) holders.push_back(i);
+    }
+    return holders;
+}
+
+void prepareWorker(ScanShared& shared, WorkerScratch& scratch) {
+    if (scratch.paths != nullptr) return;
+    if (shared.builtPaths) {
+        scratch.paths = shared.builtPaths.get();
+    } else {
+        scratch.ownPaths = std::make_unique<EntryPaths>(shared.index);
+        scratch.paths = scratch.ownPaths.get();
+    }
+    const SearchQuery& query = shared.request.filters.query;
+    if (query.hasFuzzy) scratch.folderDistances.assign(shared.index.folders.parent.size(), unknownFolderDistance);
+    if (shared.usesPathMatcher) scratch.pathMatcher.emplace(query, shared.index, *scratch.paths);
+}
+
+// Index order: the chunks' rows in turn, up to the limit-th certain row.
+// Returns the chunk whose ending record comes before that row (its outcome
+// is the search's), or null.
+const ChunkRows* mergeIndexOrder(std::vector<ChunkRows>& chunks, const ScanShared& shared, ScanResult& result) {
+    size_t certain = 0;
+    for (ChunkRows& chunk : chunks) {
+        for (Collected& entry : chunk.collected) {
+            const bool isCertain = !entry.pending;
+            const size_t position = entry.position;
+            result.collected.push_back(std::move(entry));
+            if (isCertain && ++certain >= shared.request.limit) {
+                result.matched = certain;
+                // A full pass stops right after this record.
+                if (shared.list == nullptr) result.inspected = position + 1;
+                return nullptr;
+            }
+        }
+        if (chunk.end != Step::Next && chunk.end != Step::Stop) {
+            result.matched = certain;
+            return &chunk;
+        }
+    }
+    result.matched = certain;
+    return nullptr;
+}
+
+}  // namespace
+
+bool betterCandidate(const Candidate& a, const Candidate& b) {
+    const int order = compareRank(rankKey(a), rankKey(b));
+    return order != 0 ? order < 0 : a.position < b.position;
+}
+
+bool DriveBuckets::wants(std::u16string_view path) {
+    const auto [slot, added] = slots.try_emplace(driveKey(path), buckets.size());
+    if (added) {
+        buckets.emplace_back();
+        buckets.back().reserve(128);
+        certain.push_back(0);
+    }
+    return certain[slot->second] < limit;
+}
+
+void DriveBuckets::add(Collected collected) {
+    const size_t slot = slots.at(driveKey(collected.row.path));
+    if (!collected.pending) ++certain[slot];
+    buckets[slot].push_back(std::move(collected));
+}
+
+SearchRow rowOf(const InstalledIndex& index, const Candidate& candidate) {
+    SearchRow row;
+    row.name = candidate.name;
+    row.path = candidate.path;
+    row.extension = extensionAt(index, candidate.position);
+    row.size = candidate.size;
+    row.createdUnix = candidate.createdUnix;
+    row.modifiedUnix = candidate.modifiedUnix;
+    row.changedUnix = candidate.changedUnix;
+    row.isDirectory = candidate.isDirectory;
+    row.category = index.category[candidate.position];
+    row.score = candidate.score;
+    return row;
+}
+
+ScanResult scanIndex(const InstalledIndex& index, const ScanRequest& request) {
+    const Filters& filters = request.filters;
+    const SearchQuery& query = filters.query;
+    const size_t count = entryCount(index);
+    ScanShared shared{index, request, {}, requiredNameTexts(query), fuzzyReadsWholePath(query), false, {}, {}, nullptr};
+    if (!filters.extensions.empty()) {
+        shared.extensionPasses.resize(index.extensions.size());
+        for (size_t id = 0; id < index.extensions.size(); ++id) {
+            shared.extensionPasses[id] = filters.extensions.contains(index.extensions[id]) ? 1 : 0;
+        }
+    }
+    shared.usesPathMatcher = request.mode == CollectMode::Ranked && PathTermMatcher::suits(query);
+
+    ScanResult result;
+    result.drives.limit = request.limit;
+    if (request.candidates != nullptr) {
+        shared.list = request.candidates;
+    } else if (!shared.nameTexts.empty()) {
+        // Every result's name holds the longest required text: find where it
+        // stands in the whole upper-cased name column at once, then look at
+        // those records alone, in index order.
+        const std::u16string* longest = &shared.nameTexts.front();
+        for (const std::u16string& text : shared.nameTexts) {
+            if (text.size() > longest->size()) longest = &text;
+        }
+        shared.found = nameHolders(index, *longest);
+        shared.list = &shared.found;
+    } else if (const std::u16string text = query.hasRegex ? requiredRegexText(query.regexTerm) : std::u16string();
+               text.size() >= 2) {
+        // Only the paths that hold the expression's required text can match.
+        shared.found = pathHolders(index, text);
+        shared.list = &shared.found;
+    } else if (request.mode == CollectMode::Ranked && !shared.usesPathMatcher && (query.hasRegex || query.hasFuzzy)) {
+        // Such a scan reads nearly every path: build the folders' paths once
+        // and ask for each ahead, as the processor does not on its own.
+        shared.builtPaths = std::make_unique<EntryPaths>(index);
+        shared.builtPaths->buildAll();
+    }
+    // A list of candidates stands for a look at every record.
+    result.inspected = count;
+
+    const size_t records = shared.list != nullptr ? shared.list->size() : count;
+    const size_t chunkRecords = searchChunkRecords();
+    const size_t chunkCount = records < 2 * chunkRecords ? 1 : (records + chunkRecords - 1) / chunkRecords;
+    const size_t workers = std::min(searchWorkers(), chunkCount);
+    std::vector<ChunkRows> chunks(chunkCount);
+    std::vector<WorkerScratch> scratch(workers);
+    // Index order: once the chunks before one hold every row wanted, the
+    // chunks after it have nothing to add.
+    std::mutex settle;
+    std::vector<uint8_t> finished(chunkCount, 0);
+    size_t settledThrough = 0;
+    size_t certainSoFar = 0;
+    runChunks(chunkCount, workers, [&](size_t chunk, size_t worker) {
+        const size_t from = chunk * records / chunkCount;
+        const size_t to = (chunk + 1) * records / chunkCount;
+        prepareWorker(shared, scratch[worker]);
+        ChunkScan(shared, scratch[worker], chunks[chunk]).run(chunk, from, to);
+        if (request.mode != CollectMode::IndexOrder) return;
+        std::lock_guard guard(settle);
+        finished[chunk] = 1;
+        while (shared.lastUsefulChunk.load() == noEnd && settledThrough < chunkCount && finished[settledThrough] != 0) {
+            certainSoFar += chunks[settledThrough].certain;
+            if (certainSoFar >= request.limit || chunks[settledThrough].end != Step::Next) {
+                shared.lastUsefulChunk.store(settledThrough);
+            }
+            ++settledThrough;
+        }
+    });
+
+    const auto outcomeOf = [&](const ChunkRows& chunk) {
+        switch (chunk.end) {
+            case Step::Cancelled: return SearchOutcome::Cancelled;
+            case Step::RegexTooComplex: return SearchOutcome::RegexTooComplex;
+            default: result.refusedDrive = chunk.refusedDrive; return SearchOutcome::ImageDrive;
+        }
+    };
+    for (const ChunkRows& chunk : chunks) {
+        if (chunk.end == Step::Cancelled) {
+            result.outcome = SearchOutcome::Cancelled;
+            return result;
+        }
+    }
+    if (request.mode == CollectMode::IndexOrder) {
+        if (const ChunkRows* ended = mergeIndexOrder(chunks, shared, result)) result.outcome = outcomeOf(*ended);
+        return result;
+    }
+    for (const ChunkRows& chunk : chunks) {
+        if (chunk.end != Step::Next) {
+            result.outcome = outcomeOf(chunk);
+            return result;
+        }
+    }
+    BestOf<Candidate, betterCandidate> best{request.limit, {}};
+    for (ChunkRows& chunk : chunks) {
+        result.matched += chunk.matched;
+        for (Candidate& candidate : chunk.best) best.offer(std::move(candidate));
+        for (Collected& entry : chunk.collected) result.collected.push_back(std::move(entry));
+        // Each chunk kept no more rows of a drive than could be used.
+        for (size_t b = 0; b < chunk.drives.buckets.size(); ++b) {
+            for (Collected& entry : chunk.drives.buckets[b]) {
+                if (result.drives.wants(entry.row.path)) result.drives.add(std::move(entry));
+            }
+        }
+        if (request.keepMatches) result.matches.insert(result.matches.end(), chunk.matches.begin(), chunk.matches.end());
+    }
+    result.best = std::move(best.heap);
+    return result;
+}
