@@ -217,12 +217,12 @@ SearchOutcome runSearch(const SearchArguments& arguments, SearchTiming& timing, 
         keep ? narrowedCandidates(arguments, filters.query, revision) : nullptr;
     const ScanRequest request{arguments, filters, mode, limit, generation, imageLetters, narrowed.get(), keep};
     ScanResult scan = scanIndex(index, request);
+    timing.inspected = scan.inspected;
     if (scan.outcome != SearchOutcome::Rows) {
         if (scan.outcome == SearchOutcome::ImageDrive && refusedDrive != nullptr) *refusedDrive = scan.refusedDrive;
         return scan.outcome;
     }
     if (keep) keepMatches(arguments, filters.query, revision, std::move(scan.matches));
-    timing.inspected = scan.inspected;
     timing.matched = scan.matched;
     // Rows copy the texts they need while the records are still guarded.
     std::vector<RankedRow> bestRows;

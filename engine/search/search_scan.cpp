@@ -12,11 +12,12 @@
 #include "engine/index/entry_paths.h"
 #include "engine/search/name_matching.h"
 #include "engine/search/name_prefilter.h"
+#include "engine/search/path_holders.h"
 #include "engine/search/path_term_matcher.h"
 #include "engine/search/ranking.h"
 #include "engine/search/regex_literal.h"
 #include "engine/search/search_workers.h"
-#include "engine/search/unit_scan.h"
+#include "platform/case_compare.h"
 
 namespace {
 
@@ -92,6 +93,7 @@ struct ChunkRows {
     DriveBuckets drives;
     size_t certain = 0;
     uint64_t matched = 0;
+    uint64_t visited = 0;
     Step end = Step::Next;
     size_t endIndex = noEnd;  // list index of the record that ended it
     char16_t refusedDrive = 0;
@@ -113,6 +115,7 @@ public:
             if (chunk > shared_.lastUsefulChunk.load(std::memory_order_relaxed)) break;
             const size_t i = shared_.list != nullptr ? (*shared_.list)[at] : at;
             if (shared_.builtPaths) shared_.builtPaths->prefetch(at + 16);
+            ++rows_.visited;
             const Step step = visit(i);
             if (step == Step::Next) continue;
             if (step != Step::Stop) {
@@ -245,71 +248,23 @@ private:
     BestOf<Candidate, betterCandidate> best_;
 };
 
-// The records whose upper-cased names hold text, ascending. Each worker
-// scans a stretch of the column; a name across two stretches may be found
-// by both.
-std::vector<uint32_t> nameHolders(const InstalledIndex& index, const std::u16string& text) {
-    const std::u16string_view column = index.foldedNames;
-    const size_t stretch = std::max<size_t>(searchChunkRecords() * 16, text.size());
-    const size_t stretches = (column.size() + stretch - 1) / stretch;
-    std::vector<std::vector<uint32_t>> found(stretches);
-    runChunks(stretches, searchWorkers(), [&](size_t chunk, size_t) {
-        const size_t from = chunk * stretch;
-        const size_t to = std::min(column.size(), from + stretch + text.size() - 1);
-        scanUnits(column.substr(from, to - from), text, [&](size_t offset) {
-            uint32_t start = 0;
-            const uint32_t position = nameOwner(index, from + offset, start);
-            if (position == ReferenceTable::none) return offset + 1;
-            found[chunk].push_back(position);
-            return static_cast<size_t>(start) + index.nameLength[position] - from;
-        });
-    });
-    std::vector<uint32_t> holders;
-    for (const std::vector<uint32_t>& part : found) holders.insert(holders.end(), part.begin(), part.end());
-    std::sort(holders.begin(), holders.end());
-    holders.erase(std::unique(holders.begin(), holders.end()), holders.end());
-    return holders;
-}
-
-// Whether name holds text (upper-cased ASCII), ignoring ASCII case.
-bool holdsAsciiFolded(std::u16string_view name, std::u16string_view text) {
-    if (name.size() < text.size()) return false;
-    for (size_t start = 0; start + text.size() <= name.size(); ++start) {
-        size_t k = 0;
-        while (k < text.size() && asciiUpper(name[start + k]) == text[k]) ++k;
-        if (k == text.size()) return true;
-    }
-    return false;
-}
-
-// The records whose path holds a text without backslashes (upper-cased
-// ASCII), ascending: it lies in the folder's path, so in the name of one of
-// its folders, or else in the record's own name.
-std::vector<uint32_t> pathHolders(const InstalledIndex& index, const std::u16string& text) {
-    const FolderTree& tree = index.folders;
-    constexpr uint8_t unknown = 2;
-    std::vector<uint8_t> holds(tree.parent.size(), unknown);
-    holds[0] = 0;
-    std::vector<uint32_t> chain;
-    for (uint32_t node = 1; node < tree.parent.size(); ++node) {
-        chain.clear();
-        uint32_t up = node;
-        for (; holds[up] == unknown; up = tree.parent[up]) chain.push_back(up);
-        uint8_t below = holds[up];
-        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-            below = below != 0 || holdsAsciiFolded(tree.name[*it], text) ? 1 : 0;
-            holds[*it] = below;
+// A text every matching path holds, upper-cased: the longest word of a
+// plain path term, or what a regular expression requires; empty for none.
+std::u16string requiredPathText(const SearchQuery& query) {
+    std::u16string text;
+    if (query.hasPath && !query.pathHasWildcard) {
+        const char16_t* table = upperCaseTable();
+        for (const std::u16string& word : query.pathWords) {
+            if (word.size() <= text.size()) continue;
+            text.clear();
+            for (const char16_t unit : word) text.push_back(table[unit]);
         }
     }
-    const std::vector<uint32_t> named = nameHolders(index, text);
-    std::vector<uint32_t> holders;
-    size_t next = 0;
-    for (uint32_t i = 0; i < entryCount(index); ++i) {
-        const bool inName = next < named.size() && named[next] == i;
-        if (inName) ++next;
-        if (inName || holds[index.folder[i]] != 0) holders.push_back(i);
+    if (query.hasRegex) {
+        std::u16string required = requiredRegexText(query.regexTerm);
+        if (required.size() > text.size()) text = std::move(required);
     }
-    return holders;
+    return text;
 }
 
 void prepareWorker(ScanShared& shared, WorkerScratch& scratch) {
@@ -416,9 +371,7 @@ ScanResult scanIndex(const InstalledIndex& index, const ScanRequest& request) {
         }
         shared.found = nameHolders(index, *longest);
         shared.list = &shared.found;
-    } else if (const std::u16string text = query.hasRegex ? requiredRegexText(query.regexTerm) : std::u16string();
-               text.size() >= 2) {
-        // Only the paths that hold the expression's required text can match.
+    } else if (const std::u16string text = requiredPathText(query); text.size() >= 2) {
         shared.found = pathHolders(index, text);
         shared.list = &shared.found;
     } else if (request.mode == CollectMode::Ranked && !shared.usesPathMatcher && (query.hasRegex || query.hasFuzzy)) {
@@ -431,8 +384,7 @@ ScanResult scanIndex(const InstalledIndex& index, const ScanRequest& request) {
     result.inspected = count;
 
     const size_t records = shared.list != nullptr ? shared.list->size() : count;
-    const size_t chunkRecords = searchChunkRecords();
-    const size_t chunkCount = records < 2 * chunkRecords ? 1 : (records + chunkRecords - 1) / chunkRecords;
+    const size_t chunkCount = searchChunks(records, searchWorkers(), 50000);
     const size_t workers = std::min(searchWorkers(), chunkCount);
     std::vector<ChunkRows> chunks(chunkCount);
     std::vector<WorkerScratch> scratch(workers);
@@ -469,6 +421,10 @@ ScanResult scanIndex(const InstalledIndex& index, const ScanRequest& request) {
     for (const ChunkRows& chunk : chunks) {
         if (chunk.end == Step::Cancelled) {
             result.outcome = SearchOutcome::Cancelled;
+            if (shared.list == nullptr) {
+                result.inspected = 0;
+                for (const ChunkRows& visited : chunks) result.inspected += visited.visited;
+            }
             return result;
         }
     }

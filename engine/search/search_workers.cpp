@@ -105,9 +105,10 @@ size_t searchWorkers() {
     return std::max<size_t>(std::thread::hardware_concurrency(), 1);
 }
 
-size_t searchChunkRecords() {
-    if (const size_t fixed = chunkRecordsForTesting().load()) return fixed;
-    return 65536;
+size_t searchChunks(size_t items, size_t workers, size_t minimum) {
+    if (const size_t fixed = chunkRecordsForTesting().load()) return items < 2 * fixed ? 1 : (items + fixed - 1) / fixed;
+    if (workers <= 1 || items < 2 * minimum) return 1;
+    return std::min(2 * workers, items / minimum);
 }
 
 void setSearchWorkersForTesting(size_t workers, size_t chunkRecords) {

@@ -9,10 +9,13 @@
 // Threads a scan uses, the caller's included: the hardware's threads, 1
 // where there is one core or the count is unknown.
 size_t searchWorkers();
-// Records per chunk: a scan of fewer records than two chunks runs on the
-// caller alone.
-size_t searchChunkRecords();
-// Lets a test fix the worker count and the chunk size; 0 restores a default.
+// Chunks for a scan of items items (records, or units of the name column)
+// on workers threads: one per worker, or two when there is more than one,
+// as each chunk keeps its own best rows; a scan of fewer than minimum items
+// a chunk runs on the caller alone.
+size_t searchChunks(size_t items, size_t workers, size_t minimum);
+// Lets a test fix the worker count and the items per chunk; 0 restores a
+// default.
 void setSearchWorkersForTesting(size_t workers, size_t chunkRecords);
 
 // Runs scan(chunk, worker) for every chunk below chunks, taking the chunks
