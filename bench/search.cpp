@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +25,10 @@
 #include "engine/index/entry_paths.h"
 #include "engine/search/content_search.h"
 #include "engine/search/disk_checks.h"
+#include "engine/search/name_matching.h"
+#include "engine/search/query_parser.h"
+#include "engine/search/ranking.h"
+#include "engine/search/search.h"
 #include "engine/search/search_narrowing.h"
 #include "engine/search/search_workers.h"
 #include "include/kestrion.h"
@@ -153,6 +158,51 @@ void typing(benchmark::State& state) {
     setSearchWorkersForTesting(0, 0);
     state.counters["per key"] = benchmark::Counter(static_cast<double>(state.iterations() * std::size(keys)),
                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// The store's ranked answers against the plainest model of them, at full
+// size and on every scan thread: each record scored whole (scoreRecord on its
+// full path), sorted by the ranking with ties in index order, the first 2000.
+// Run once; an answer that differs fails the benchmark.
+void differential(benchmark::State& state) {
+    installSyntheticIndex();
+    const std::vector<FileRecord> records = syntheticRecords(recordCount);
+    const char* queries[] = {"invoice", "report summary", "*.pdf", "users\\alice\\documents", "fuzzy:reprot",
+                             "regex:^img_\\d+\\.jpg$", "regex:invoice.*\\d{4}"};
+    size_t equal = 0;
+    for (auto _ : state) {
+        equal = 0;
+        for (const char* query : queries) {
+            const SearchQuery parsed = parseQuery(utf8ToWide(query));
+            const CompiledRegexPtr expression = parsed.hasRegex ? compileRegex(parsed.regexTerm) : nullptr;
+            std::vector<std::pair<int32_t, size_t>> scored;
+            for (size_t i = 0; i < records.size(); ++i) {
+                const int32_t score = scoreRecord(records[i], parsed, expression.get());
+                if (score >= 0) scored.emplace_back(score, i);
+            }
+            const auto key = [&](const std::pair<int32_t, size_t>& s) {
+                const FileRecord& r = records[s.second];
+                return RankKey{s.first, r.isDirectory, fileNameOf(r.path), r.path};
+            };
+            std::sort(scored.begin(), scored.end(), [&](const auto& a, const auto& b) {
+                const int order = compareRank(key(a), key(b));
+                return order != 0 ? order < 0 : a.second < b.second;
+            });
+            scored.resize(std::min<size_t>(scored.size(), 2000));
+            forgetMatches();
+            SearchArguments arguments;
+            arguments.query = query;
+            arguments.limit = 2000;
+            SearchTiming timing{};
+            std::vector<SearchRow> rows;
+            runSearch(arguments, timing, rows);
+            bool same = rows.size() == scored.size();
+            for (size_t i = 0; same && i < rows.size(); ++i) same = rows[i].path == records[scored[i].second].path;
+            if (same) ++equal;
+            else state.SkipWithError((std::string("differs from the model: ") + query).c_str());
+        }
+    }
+    state.counters["queries equal"] = static_cast<double>(equal);
 }
 
 // The peer for a one-word name term: grep over a text file of the same
@@ -287,6 +337,7 @@ BENCHMARK_CAPTURE(searchQuery, path_term, "users\\alice\\documents")->Arg(1)->Ar
 BENCHMARK_CAPTURE(searchQuery, fuzzy, "fuzzy:reprot")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(searchQuery, regex, "regex:^img_\\d+\\.jpg$")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(searchQuery, regex_unanchored, "regex:invoice.*\\d{4}")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(differential)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(typing)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(contentSearch, warm, false)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(ripgrepSearch, warm, false)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -115,6 +115,7 @@ public:
             if (chunk > shared_.lastUsefulChunk.load(std::memory_order_relaxed)) break;
             const size_t i = shared_.list != nullptr ? (*shared_.list)[at] : at;
             if (shared_.builtPaths) shared_.builtPaths->prefetch(at + 16);
+            if (shared_.list != nullptr) prefetchListed(at);
             ++rows_.visited;
             const Step step = visit(i);
             if (step == Step::Next) continue;
@@ -131,6 +132,26 @@ public:
     }
 
 private:
+    // The records of a list lie far apart: ask for the columns a visit reads
+    // a few records ahead, and for the name once its start is there.
+    void prefetchListed(size_t at) const {
+        const std::vector<uint32_t>& list = *shared_.list;
+        if (at + 16 < list.size()) {
+            const uint32_t ahead = list[at + 16];
+            __builtin_prefetch(&index_.category[ahead]);
+            __builtin_prefetch(&index_.isDirectory[ahead]);
+            __builtin_prefetch(&index_.nameStart[ahead]);
+            __builtin_prefetch(&index_.nameLength[ahead]);
+            __builtin_prefetch(&index_.folder[ahead]);
+            if (!filters_.extensions.empty()) __builtin_prefetch(&index_.extension[ahead]);
+        }
+        if (at + 8 < list.size()) {
+            const uint32_t ahead = list[at + 8];
+            __builtin_prefetch(index_.foldedNames.data() + index_.nameStart[ahead]);
+            __builtin_prefetch(index_.names.data() + index_.nameStart[ahead]);
+        }
+    }
+
     Step visit(size_t i) {
         if (engineState().searchGeneration.load(std::memory_order_relaxed) != request_.generation) {
             return Step::Cancelled;
@@ -158,10 +179,13 @@ private:
             candidate.score = *score;
         }
         if (query_.hasContent && isDirectory) return Step::Next;
-        storedDetails(index_, i, candidate);
-        const bool needsDetails = filters_.needDetails && !hasStoredDetails(index_, i);
-        if (filters_.needDetails && !needsDetails && !inRanges(arguments, candidate.size, candidate.createdUnix)) {
-            return Step::Next;
+        // Sizes and times are read only where a filter or a row needs them:
+        // each is another column, far from the rest for a scattered record.
+        bool needsDetails = false;
+        if (filters_.needDetails) {
+            storedDetails(index_, i, candidate);
+            needsDetails = !hasStoredDetails(index_, i);
+            if (!needsDetails && !inRanges(arguments, candidate.size, candidate.createdUnix)) return Step::Next;
         }
         std::u16string& path = scratch_.path;
         if (query_.hasContent) {
@@ -180,6 +204,7 @@ private:
             return Step::Next;  // worse than every row kept, whatever its path
         }
         if (!pathBuilt) scratch_.paths->pathOf(i, path);
+        if (!filters_.needDetails) storedDetails(index_, i, candidate);
         if (request_.mode == CollectMode::IndexOrder) {
             candidate.path = path;
             rows_.collected.push_back({rowOf(index_, candidate), pending, needsDetails, i});
