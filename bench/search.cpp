@@ -7,6 +7,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -143,21 +144,32 @@ void searchQuery(benchmark::State& state, const char* query) {
 }
 
 // Typing "report" a key at a time: the time of each key after the first,
-// which narrows the one before.
+// which narrows the one before, and what it matched.
 void typing(benchmark::State& state) {
     installSyntheticIndex();
     setSearchWorkersForTesting(static_cast<size_t>(state.range(0)), 0);
     const char* keys[] = {"re", "rep", "repo", "repor", "report"};
+    std::vector<double> milliseconds(std::size(keys), 0.0);
+    std::vector<uint64_t> matched(std::size(keys), 0);
     for (auto _ : state) {
         state.PauseTiming();
         forgetMatches();
         searchOnce("r");
         state.ResumeTiming();
-        for (const char* key : keys) searchOnce(key);
+        for (size_t k = 0; k < std::size(keys); ++k) {
+            const auto start = std::chrono::steady_clock::now();
+            searchOnce(keys[k]);
+            milliseconds[k] += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            SearchTiming timing{};
+            zent_get_last_search_timing(&timing);
+            matched[k] = timing.matched;
+        }
     }
     setSearchWorkersForTesting(0, 0);
-    state.counters["per key"] = benchmark::Counter(static_cast<double>(state.iterations() * std::size(keys)),
-                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    for (size_t k = 0; k < std::size(keys); ++k) {
+        state.counters[std::string(keys[k]) + " ms"] = milliseconds[k] / static_cast<double>(state.iterations());
+        state.counters[std::string(keys[k]) + " matched"] = static_cast<double>(matched[k]);
+    }
 }
 
 // The store's ranked answers against the plainest model of them, at full

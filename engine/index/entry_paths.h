@@ -53,11 +53,10 @@ public:
     }
 
     // The length of the entry's path.
-    size_t sizeOf(size_t position) {
+    size_t sizeOf(size_t position) const {
         const uint32_t node = index_.folder[position];
         if (node == 0) return index_.nameLength[position];
-        folderPath(node);
-        return length_[node] + 1 + index_.nameLength[position];
+        return index_.folders.pathLength[node] + 1 + index_.nameLength[position];
     }
 
     // The folder node's path; valid until the next call.

@@ -36,6 +36,8 @@ uint32_t folderChild(FolderTree& tree, uint32_t parent, std::u16string_view name
     const auto node = static_cast<uint32_t>(tree.parent.size());
     tree.parent.push_back(parent);
     tree.name.emplace_back(name);
+    const size_t length = parent == 0 ? name.size() : tree.pathLength[parent] + 1 + name.size();
+    tree.pathLength.push_back(static_cast<uint32_t>(length));
     place(tree, node);
     return node;
 }

@@ -12,6 +12,9 @@
 struct FolderTree {
     std::vector<uint32_t> parent{0};
     std::vector<std::u16string> name{std::u16string()};
+    // Units of the node's whole path: a ranked search needs a record's path
+    // length for every match, and its text only for the rows it keeps.
+    std::vector<uint32_t> pathLength{0};
     // Open addressing on (parent, name), at most half full; 0 is an empty
     // slot, since node 0 is never looked up.
     std::vector<uint32_t> slots;

@@ -149,6 +149,7 @@ private:
             const uint32_t ahead = list[at + 8];
             __builtin_prefetch(index_.foldedNames.data() + index_.nameStart[ahead]);
             __builtin_prefetch(index_.names.data() + index_.nameStart[ahead]);
+            __builtin_prefetch(&index_.folders.pathLength[index_.folder[ahead]]);
         }
     }
 

@@ -21,6 +21,16 @@ std::atomic<size_t>& chunkRecordsForTesting() {
     return records;
 }
 
+std::atomic<void (*)(size_t)>& chunkHook() {
+    static std::atomic<void (*)(size_t)> hook{nullptr};
+    return hook;
+}
+
+void startChunk(const std::function<void(size_t, size_t)>& scan, size_t chunk, size_t worker) {
+    if (const auto hook = chunkHook().load()) hook(chunk);
+    scan(chunk, worker);
+}
+
 // One scan at a time runs on the pool; its threads take chunks from next.
 struct Job {
     const std::function<void(size_t, size_t)>* scan = nullptr;
@@ -45,7 +55,7 @@ struct Pool {
     void take(Job& work, size_t worker) {
         try {
             for (size_t chunk = work.next.fetch_add(1); chunk < work.chunks; chunk = work.next.fetch_add(1)) {
-                (*work.scan)(chunk, worker);
+                startChunk(*work.scan, chunk, worker);
             }
         } catch (...) {
             std::lock_guard guard(lock);
@@ -95,7 +105,7 @@ Pool& pool() {
 }
 
 void runOnCaller(size_t chunks, const std::function<void(size_t, size_t)>& scan) {
-    for (size_t chunk = 0; chunk < chunks; ++chunk) scan(chunk, 0);
+    for (size_t chunk = 0; chunk < chunks; ++chunk) startChunk(scan, chunk, 0);
 }
 
 }  // namespace
@@ -115,6 +125,8 @@ void setSearchWorkersForTesting(size_t workers, size_t chunkRecords) {
     workersForTesting().store(workers);
     chunkRecordsForTesting().store(chunkRecords);
 }
+
+void setChunkHookForTesting(void (*hook)(size_t)) { chunkHook().store(hook); }
 
 void runChunks(size_t chunks, size_t workers, const std::function<void(size_t, size_t)>& scan) {
     workers = std::min(workers, chunks);

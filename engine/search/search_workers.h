@@ -18,6 +18,10 @@ size_t searchChunks(size_t items, size_t workers, size_t minimum);
 // default.
 void setSearchWorkersForTesting(size_t workers, size_t chunkRecords);
 
+// Lets a test act as each chunk starts (on the thread that runs it); null
+// removes the hook.
+void setChunkHookForTesting(void (*hook)(size_t chunk));
+
 // Runs scan(chunk, worker) for every chunk below chunks, taking the chunks
 // in ascending order, on up to workers threads (worker 0 is the caller; a
 // worker's index is below workers). Returns when every chunk has run. While

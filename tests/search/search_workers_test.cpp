@@ -5,7 +5,6 @@
 #include <mutex>
 #include <shared_mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "base/file_categories.h"
@@ -124,22 +123,21 @@ TEST(SearchWorkers, RowsThatTieComeInIndexOrder) {
     EXPECT_EQ(rows[2].path, u"C:\\b\\SAME.txt");
 }
 
-TEST(SearchWorkers, ANewerSearchStopsEveryWorker) {
-    InstalledRecords installed(syntheticRecords(60000, 11, u'C'));
+TEST(SearchWorkers, ANewerSearchStopsEveryWorkerWithinItsChunk) {
+    InstalledRecords installed(syntheticRecords(20000, 11, u'C'));
     Workers chunked(3, 500);
+    // The search is cancelled as its first chunk starts: each worker then
+    // looks at one record at most, and takes no further chunk's records.
+    setChunkHookForTesting([](size_t) { zent_cancel_search(); });
     SearchArguments arguments;
     arguments.query = "fuzzy:reprot";
     SearchTiming timing;
     std::vector<SearchRow> rows;
-    SearchOutcome outcome = SearchOutcome::Rows;
-    const uint64_t before = engineState().searchGeneration.load();
-    std::thread running([&] { outcome = runSearch(arguments, timing, rows); });
-    while (engineState().searchGeneration.load() == before) std::this_thread::yield();
-    zent_cancel_search();
-    running.join();
-    // A search that finished before the cancel is the only other answer.
-    if (outcome != SearchOutcome::Cancelled) GTEST_SKIP() << "the search ended before it was cancelled";
+    const SearchOutcome outcome = runSearch(arguments, timing, rows);
+    setChunkHookForTesting(nullptr);
+    EXPECT_EQ(outcome, SearchOutcome::Cancelled);
     EXPECT_TRUE(rows.empty());
+    EXPECT_LE(timing.inspected, 3u);
     // The threads are free again: the next search runs on them to the end.
     EXPECT_EQ(runSearch(arguments, timing, rows), SearchOutcome::Rows);
     EXPECT_FALSE(rows.empty());
