@@ -116,6 +116,7 @@ public:
             const size_t i = shared_.list != nullptr ? (*shared_.list)[at] : at;
             if (shared_.builtPaths) shared_.builtPaths->prefetch(at + 16);
             if (shared_.list != nullptr) prefetchListed(at);
+            else prefetchFolder(at + 16);
             ++rows_.visited;
             const Step step = visit(i);
             if (step == Step::Next) continue;
@@ -153,6 +154,15 @@ private:
         }
     }
 
+    // A full scan reads its records in order, but their folders' memos in
+    // no order at all: ask for those ahead.
+    void prefetchFolder(size_t ahead) const {
+        if (ahead >= index_.folder.size()) return;
+        const uint32_t node = index_.folder[ahead];
+        __builtin_prefetch(&index_.folders.pathLength[node]);
+        if (!scratch_.folderDistances.empty()) __builtin_prefetch(&scratch_.folderDistances[node]);
+    }
+
     Step visit(size_t i) {
         if (engineState().searchGeneration.load(std::memory_order_relaxed) != request_.generation) {
             return Step::Cancelled;
@@ -171,14 +181,16 @@ private:
         }
         if (!shared_.nameTexts.empty() && !containsAll(foldedNameAt(index_, i), shared_.nameTexts)) return Step::Next;
         const std::u16string_view name = fileNameOf(nameAt(index_, i));
-        Candidate candidate{static_cast<uint32_t>(i), isDirectory, name, {}, 0, 0, 0, 0, 0};
         bool pathBuilt = false;
+        int32_t score = 0;
         if (request_.mode == CollectMode::Ranked) {
-            const std::optional<int32_t> score = scoreOf(i, name, isDirectory, pathBuilt);
-            if (!score) return Step::Next;
-            if (*score == regexGaveUp) return Step::RegexTooComplex;
-            candidate.score = *score;
+            const std::optional<int32_t> scored = scoreOf(i, name, isDirectory, pathBuilt);
+            if (!scored) return Step::Next;
+            if (*scored == regexGaveUp) return Step::RegexTooComplex;
+            score = *scored;
         }
+        // Made only for a record that passed: most do not.
+        Candidate candidate{static_cast<uint32_t>(i), isDirectory, name, {}, score, 0, 0, 0, 0};
         if (query_.hasContent && isDirectory) return Step::Next;
         // Sizes and times are read only where a filter or a row needs them:
         // each is another column, far from the rest for a scattered record.
