@@ -452,6 +452,11 @@ bool fuzzyReadsWholePath(const SearchQuery& query) {
     return query.hasFuzzy && query.fuzzyTerm.find_first_of(u"\\/") != std::u16string_view::npos;
 }
 
+uint32_t fuzzyWordsDistance(std::u16string_view text, const SearchQuery& query) {
+    const FuzzyTerm& term = stateFor(query.fuzzyTerm).term;
+    return term.wordsBelow(text, term.limit + 1);
+}
+
 int32_t fuzzyScore(std::u16string_view name, std::u16string_view path, const SearchQuery& query,
                    uint32_t* folderDistance) {
     if (!query.hasFuzzy) return 0;

@@ -29,5 +29,10 @@ uint32_t boundedEditDistance(std::u16string_view a, std::u16string_view b, uint3
 // Once it is known, the path itself is read only where fuzzyReadsWholePath.
 constexpr uint32_t unknownFolderDistance = UINT32_MAX;
 bool fuzzyReadsWholePath(const SearchQuery& query);
+// The smallest distance of a word of text to the query's fuzzy term, or one
+// more than the term's limit: the memo's value for a folder whose path has
+// the words of text and no others. A path's words are those of its folders'
+// names, so a folder's value is the smaller of its parent's and its name's.
+uint32_t fuzzyWordsDistance(std::u16string_view text, const SearchQuery& query);
 int32_t fuzzyScore(std::u16string_view name, std::u16string_view path, const SearchQuery& query,
                    uint32_t* folderDistance = nullptr);

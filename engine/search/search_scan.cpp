@@ -83,6 +83,7 @@ struct WorkerScratch {
     EntryPaths* paths = nullptr;
     std::u16string path;
     std::vector<uint32_t> folderDistances;
+    std::vector<uint32_t> chain;
     std::optional<PathTermMatcher> pathMatcher;
 };
 
@@ -234,6 +235,22 @@ private:
         return Step::Next;
     }
 
+    // Fills the fuzzy memo of node and of its ancestors not yet measured.
+    void measureFolder(uint32_t node) {
+        std::vector<uint32_t>& memo = scratch_.folderDistances;
+        if (memo[node] != unknownFolderDistance) return;
+        const FolderTree& tree = index_.folders;
+        std::vector<uint32_t>& chain = scratch_.chain;
+        chain.clear();
+        uint32_t up = node;
+        for (; up != 0 && memo[up] == unknownFolderDistance; up = tree.parent[up]) chain.push_back(up);
+        uint32_t above = up == 0 ? fuzzyWordsDistance({}, query_) : memo[up];
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+            above = std::min(above, fuzzyWordsDistance(tree.name[*it], query_));
+            memo[*it] = above;
+        }
+    }
+
     // The ranked score, or nothing when the record is no result.
     std::optional<int32_t> scoreOf(size_t i, std::u16string_view name, bool isDirectory, bool& pathBuilt) {
         EntryPaths& paths = *scratch_.paths;
@@ -247,8 +264,10 @@ private:
             // A name term reads only the path's length.
             score = scoreWithPathPart(name, {}, paths.sizeOf(i), isDirectory, query_, nullptr, 0);
         } else if (query_.hasFuzzy && !query_.hasPath && !query_.hasRegex && !shared_.fuzzyWholePath && node != 0 &&
-                   name.size() == index_.nameLength[i] && scratch_.folderDistances[node] != unknownFolderDistance) {
-            // Its folder is measured already: the name is all a fuzzy term reads.
+                   name.size() == index_.nameLength[i]) {
+            // Its folder is measured from the folder names alone: the name is
+            // all a fuzzy term reads.
+            measureFolder(node);
             score = scoreWithPathPart(name, {}, paths.sizeOf(i), isDirectory, query_, nullptr, 0,
                                       &scratch_.folderDistances[node]);
         } else {
@@ -412,7 +431,8 @@ ScanResult scanIndex(const InstalledIndex& index, const ScanRequest& request) {
     } else if (const std::u16string text = requiredPathText(query); text.size() >= 2) {
         shared.found = pathHolders(index, text);
         shared.list = &shared.found;
-    } else if (request.mode == CollectMode::Ranked && !shared.usesPathMatcher && (query.hasRegex || query.hasFuzzy)) {
+    } else if (request.mode == CollectMode::Ranked && !shared.usesPathMatcher &&
+               (query.hasRegex || (query.hasFuzzy && (query.hasPath || shared.fuzzyWholePath)))) {
         // Such a scan reads nearly every path: build the folders' paths once
         // and ask for each ahead, as the processor does not on its own.
         shared.builtPaths = std::make_unique<EntryPaths>(index);
