@@ -176,7 +176,7 @@ TEST(VolumeWalk, FilesCarryWhatALookUpGives) {
     }
     EXPECT_EQ(result.index.records[positionOf(result, "docs/large.bin")].size, listingCarriesDetails ? 70000u : 0u);
 
-    result.index.driveLetter = u"W";
+    result.index.driveLetter.assign(1, u'W');
     result.index.includeDirectories = true;
     ASSERT_TRUE(saveIndexCache(result.index));
     const std::optional<FileIndex> loaded = loadIndexCache(u'W', true, false);
