@@ -2,7 +2,8 @@
 // two attributes a walk needs, and no per-entry attribute query where the
 // system's listing already tells the type.
 //
-// Windows lists with FindFirstFileExW (basic information, large fetch).
+// Windows lists with FindFirstFileExW (basic information, large fetch),
+// which gives each entry's size and times with its name at no extra cost.
 // POSIX reads getdents64 with d_type and stats only entries of unknown type
 // and symbolic links; it reports symbolic links as reparse points (a link to
 // a folder as a folder, as Windows reports a directory link) and does not
@@ -15,6 +16,7 @@
 // with a backslash (the engine's separator).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,6 +26,12 @@ struct FolderEntry {
     std::u16string_view name;
     bool isDirectory = false;
     bool isReparsePoint = false;
+    // Set where the listing carries size and times (Windows); the same values
+    // readFileAttributes gives for the entry. POSIX listings leave it false.
+    bool detailsKnown = false;
+    uint64_t size = 0;
+    uint64_t creationTime = 0;   // 100 ns ticks since 1601
+    uint64_t lastWriteTime = 0;  // 100 ns ticks since 1601
 };
 
 // One listing at a time; reusable for folder after folder, so its buffers are

@@ -5,7 +5,7 @@
 
 #include "base/file_categories.h"
 #include "base/path_text.h"
-#include "engine/index/file_time.h"
+#include "engine/index/record_details.h"
 #include "platform/case_compare.h"
 #include "platform/files.h"
 
@@ -418,10 +418,7 @@ void upsertRecord(InstalledIndex& installed, uint64_t fileReference, uint64_t pa
         record.extension = extensionOf(fileNameOf(path));
         record.category = classifyExtension(false, record.extension);
         if (attributes != nullptr) {
-            record.size = attributes->size;
-            record.createdUnix = unixFromFileTime(attributes->creationTime);
-            record.modifiedUnix = unixFromFileTime(attributes->lastWriteTime);
-            record.changedUnix = record.modifiedUnix;
+            setRecordDetails(record, attributes->size, attributes->creationTime, attributes->lastWriteTime);
         }
     }
     record.path = std::move(path);
@@ -440,6 +437,15 @@ void upsertRecord(InstalledIndex& installed, uint64_t fileReference, uint64_t pa
         ownName(installed, position);
         installed.positions.assign(installed.fileReference, static_cast<uint32_t>(position));
     }
+}
+
+void setDetailsAt(InstalledIndex& installed, size_t position, const FileAttributes& attributes) {
+    FileRecord details;
+    setRecordDetails(details, attributes.size, attributes.creationTime, attributes.lastWriteTime);
+    installed.size[position] = details.size;
+    installed.createdUnix[position] = details.createdUnix;
+    installed.modifiedUnix[position] = details.modifiedUnix;
+    installed.changedUnix[position] = details.changedUnix;
 }
 
 void removeAt(InstalledIndex& installed, size_t position) {

@@ -112,6 +112,8 @@ void upsertRecord(InstalledIndex& installed, uint64_t fileReference, uint64_t pa
                   std::u16string path, bool isDirectory);
 void upsertRecord(InstalledIndex& installed, uint64_t fileReference, uint64_t parentReference,
                   std::u16string path, bool isDirectory, const FileAttributes* attributes);
+// A file's size and times from attributes, in place; nothing else changes.
+void setDetailsAt(InstalledIndex& installed, size_t position, const FileAttributes& attributes);
 void removeRecord(InstalledIndex& installed, uint64_t fileReference);
 // Removes the entry at position; the last entry moves into the gap.
 void removeAt(InstalledIndex& installed, size_t position);

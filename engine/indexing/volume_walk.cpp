@@ -6,6 +6,7 @@
 #include "base/file_categories.h"
 #include "base/path_text.h"
 #include "engine/core/errors.h"
+#include "engine/index/record_details.h"
 #include "platform/files.h"
 #include "platform/folder_listing.h"
 #include "platform/system_errors.h"
@@ -79,6 +80,10 @@ bool indexFolderWalk(std::u16string_view rootPath, FileIndex& index, bool includ
             record.extension = extensionOf(entry.name);
             record.isDirectory = entry.isDirectory;
             record.category = classifyExtension(entry.isDirectory, record.extension);
+            // Free where the listing carries them; folders keep none, as a live update leaves them.
+            if (entry.detailsKnown && !entry.isDirectory) {
+                setRecordDetails(record, entry.size, entry.creationTime, entry.lastWriteTime);
+            }
             if (records.size() % 4096 == 0) ticket.reportProgress(static_cast<int64_t>(records.size()));
         }
         listing.close();

@@ -8,6 +8,10 @@
 // subfolder found is walked first). Reparse points (junctions, links, and on
 // POSIX mounts of virtual file systems) are recorded but never entered, so
 // link loops cannot make the walk endless.
+//
+// Files get the size and times the listing carries (Windows), so filters on
+// them need no look-up per record; where it carries none (POSIX) they stay
+// 0, unknown, and a search reads them from the disk. Folders keep 0.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,6 @@
 #include "engine/live/apply_usn_changes.h"
 
 #include "base/utf_text.h"
-#include "engine/index/file_time.h"
 #include "engine/index/resolve_path.h"
 #include "engine/indexing/usn_record.h"
 #include "platform/case_compare.h"
@@ -177,10 +176,7 @@ void fillLookedUp(InstalledIndex& installed, const std::vector<FileLookup>& look
         if (installed.isDirectory[position] != 0 || !unknown || pathAt(installed, position) != lookup.path) continue;
         // Filling in what was unknown changes no answer (a search reads
         // unknown details from the disk), so the revision stays.
-        installed.size[position] = lookup.attributes.size;
-        installed.createdUnix[position] = unixFromFileTime(lookup.attributes.creationTime);
-        installed.modifiedUnix[position] = unixFromFileTime(lookup.attributes.lastWriteTime);
-        installed.changedUnix[position] = installed.modifiedUnix[position];
+        setDetailsAt(installed, position, lookup.attributes);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "base/path_text.h"
 #include "engine/index/entry_paths.h"
 #include "engine/index/indexed_drive.h"
+#include "engine/index/record_details.h"
 #include "platform/files.h"
 #include "platform/folder_listing.h"
 
@@ -51,6 +52,14 @@ std::u16string_view childOnTheWay(std::u16string_view path, std::u16string_view 
     const size_t start = folder.back() == u'\\' ? folder.size() : folder.size() + 1;
     const size_t end = path.find(u'\\', start);
     return end == std::u16string_view::npos ? path : path.substr(0, end);
+}
+
+// Whether the record already holds what the listing says of the file.
+bool holdsDetails(const FileRecord& record, const FileAttributes& listed) {
+    FileRecord details;
+    setRecordDetails(details, listed.size, listed.creationTime, listed.lastWriteTime);
+    return record.size == details.size && record.createdUnix == details.createdUnix &&
+           record.modifiedUnix == details.modifiedUnix && record.changedUnix == details.changedUnix;
 }
 
 constexpr size_t fewScopesLimit = 16;
@@ -169,6 +178,10 @@ FolderScan scanFolder(const DirectoryChange& change) {
             scanned.path = childPath(folder, entry.name);
             scanned.isDirectory = entry.isDirectory;
             scanned.isReparsePoint = entry.isReparsePoint;
+            scanned.detailsKnown = entry.detailsKnown;
+            scanned.details.size = entry.size;
+            scanned.details.creationTime = entry.creationTime;
+            scanned.details.lastWriteTime = entry.lastWriteTime;
             if (scan.subtree && entry.isDirectory && !entry.isReparsePoint) pending.push_back(scanned.path);
         }
         listing.close();
@@ -201,6 +214,9 @@ ReconcilePlan planReconcile(const InstalledIndex& installed, std::u16string_view
         if (lookup.scan->subtree || direct) {
             if (entry.isDirectory != record.isDirectory) return false;
             lookup.present[found] = true;
+            if (!record.isDirectory && entry.detailsKnown && !holdsDetails(record, entry.details)) {
+                plan.refreshed.emplace_back(record.fileReference, &entry);
+            }
             return true;
         }
         return entry.isDirectory && !entry.isReparsePoint;
@@ -236,6 +252,10 @@ ReconcilePlan planReconcile(const InstalledIndex& installed, std::u16string_view
     for (size_t i = 0; i < entryCount(installed); ++i) {
         record.fileReference = installed.fileReference[i];
         record.isDirectory = installed.isDirectory[i] != 0;
+        record.size = installed.size[i];
+        record.createdUnix = installed.createdUnix[i];
+        record.modifiedUnix = installed.modifiedUnix[i];
+        record.changedUnix = installed.changedUnix[i];
         paths.pathOf(i, record.path);
         if (taggedLetter(record.fileReference) == tag) {
             plan.nextReference = std::max(plan.nextReference, record.fileReference + 1);
@@ -262,7 +282,15 @@ bool applyReconcile(InstalledIndex& installed, const ReconcilePlan& plan) {
     bool changed = !plan.gone.empty();
     uint64_t reference = plan.nextReference;
     for (const ScannedEntry* entry : plan.added) {
-        upsertRecord(installed, reference++, 0, entry->path, entry->isDirectory, nullptr);
+        upsertRecord(installed, reference++, 0, entry->path, entry->isDirectory,
+                     entry->detailsKnown ? &entry->details : nullptr);
+        changed = true;
+    }
+    // A file that grew or was written keeps its record; only its details change.
+    for (const auto& [fileReference, entry] : plan.refreshed) {
+        const uint32_t position = positionOf(installed, fileReference);
+        if (position == ReferenceTable::none) continue;
+        setDetailsAt(installed, position, entry->details);
         changed = true;
     }
     return changed;

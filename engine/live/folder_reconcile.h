@@ -9,15 +9,21 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/index/installed_index.h"
 #include "platform/directory_watch.h"
+#include "platform/files.h"
 
 struct ScannedEntry {
     std::u16string path;
     bool isDirectory = false;
     bool isReparsePoint = false;
+    // Size and times where the listing carries them (Windows): a record of a
+    // file that is still there is brought up to date with them.
+    bool detailsKnown = false;
+    FileAttributes details;
 };
 
 // A folder the scan listed, and where its own entries lie in the scan's.
@@ -45,12 +51,14 @@ FolderScan scanFolder(const DirectoryChange& change);
 
 // What a reconcile changes: the references of records that are gone (the
 // references of an index are unique: a walk numbers its records, and an
-// all-drives index tags each drive's) and the scanned entries that are new
+// all-drives index tags each drive's), the scanned entries that are new
 // (pointing into the scans, which must outlive it), numbered from
-// nextReference.
+// nextReference, and the files still there whose listed size or times
+// differ from their record's.
 struct ReconcilePlan {
     std::vector<uint64_t> gone;
     std::vector<const ScannedEntry*> added;
+    std::vector<std::pair<uint64_t, const ScannedEntry*>> refreshed;
     uint64_t nextReference = 1;
 };
 

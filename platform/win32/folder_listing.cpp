@@ -44,6 +44,12 @@ bool FolderListing::next(FolderEntry& entry) {
     }
     entry.isDirectory = (s.data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     entry.isReparsePoint = (s.data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    entry.detailsKnown = true;
+    entry.size = (static_cast<uint64_t>(s.data.nFileSizeHigh) << 32) | s.data.nFileSizeLow;
+    entry.creationTime =
+        (static_cast<uint64_t>(s.data.ftCreationTime.dwHighDateTime) << 32) | s.data.ftCreationTime.dwLowDateTime;
+    entry.lastWriteTime =
+        (static_cast<uint64_t>(s.data.ftLastWriteTime.dwHighDateTime) << 32) | s.data.ftLastWriteTime.dwLowDateTime;
     return true;
 }
 

@@ -4,13 +4,19 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "base/file_categories.h"
 #include "base/utf_text.h"
+#include "engine/cache/index_cache.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/errors.h"
+#include "engine/index/record_details.h"
+#include "platform/files.h"
+#include "tests/support/cache_folder.h"
 #include "tests/support/temp_tree.h"
 
 #if !defined(_WIN32)
@@ -20,6 +26,12 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+#if defined(_WIN32)
+constexpr bool listingCarriesDetails = true;
+#else
+constexpr bool listingCarriesDetails = false;
+#endif
 
 constexpr const char* rootMessage = "Fallback indexing failed because drive root is not accessible.";
 
@@ -105,8 +117,11 @@ TEST(VolumeWalk, RecordsCarryNumbersExtensionsAndCategories) {
         const FileRecord& record = result.index.records[i];
         EXPECT_EQ(record.fileReference, i + 1);
         EXPECT_EQ(record.parentReference, 0u);
+#if !defined(_WIN32)
+        // The POSIX listing carries no size or times (Windows: FilesCarryWhatALookUpGives).
         EXPECT_EQ(record.size, 0u);
         EXPECT_EQ(record.modifiedUnix, 0);
+#endif
     }
     const struct {
         const char* path;
@@ -128,6 +143,51 @@ TEST(VolumeWalk, RecordsCarryNumbersExtensionsAndCategories) {
     EXPECT_TRUE(result.index.directories.empty());
     EXPECT_EQ(result.index.rootReference, 0u);
     EXPECT_FALSE(result.index.liveCapable);
+}
+
+// Windows' listing gives each file's size and times with its name: a record
+// holds exactly what a look-up of the file gives, and keeps it through the
+// cache. POSIX listings give none, so records stay unknown (0) there. Folders
+// hold none on either.
+TEST(VolumeWalk, FilesCarryWhatALookUpGives) {
+    ScopedCacheFolder cacheFolder;
+    TempTree tree{u'W'};
+    tree.writeFile("empty.txt");
+    tree.writeFile("twelve.txt", "twelve bytes");
+    tree.writeFile("docs/large.bin", std::string(70000, 'x'));
+    tree.makeFolder("docs/inner");
+
+    Walk result = walk(tree, true);
+    ASSERT_TRUE(result.ok) << result.error;
+    ASSERT_EQ(result.paths.size(), 5u);
+    for (const FileRecord& record : result.index.records) {
+        SCOPED_TRACE(wideToUtf8(record.path));
+        FileAttributes disk;
+        ASSERT_TRUE(readFileAttributes(record.path, disk));
+        FileRecord expected;
+        if (listingCarriesDetails && !record.isDirectory) {
+            setRecordDetails(expected, disk.size, disk.creationTime, disk.lastWriteTime);
+            EXPECT_GT(expected.modifiedUnix, 0);
+        }
+        EXPECT_EQ(record.size, expected.size);
+        EXPECT_EQ(record.createdUnix, expected.createdUnix);
+        EXPECT_EQ(record.modifiedUnix, expected.modifiedUnix);
+        EXPECT_EQ(record.changedUnix, expected.changedUnix);
+    }
+    EXPECT_EQ(result.index.records[positionOf(result, "docs/large.bin")].size, listingCarriesDetails ? 70000u : 0u);
+
+    result.index.driveLetter.assign(1, u'W');
+    result.index.includeDirectories = true;
+    ASSERT_TRUE(saveIndexCache(result.index));
+    const std::optional<FileIndex> loaded = loadIndexCache(u'W', true, false);
+    ASSERT_TRUE(loaded.has_value());
+    ASSERT_EQ(loaded->records.size(), result.index.records.size());
+    for (size_t i = 0; i < loaded->records.size(); ++i) {
+        const FileRecord& saved = result.index.records[i];
+        const FileRecord& back = loaded->records[i];
+        EXPECT_EQ(std::tie(back.path, back.size, back.createdUnix, back.modifiedUnix, back.changedUnix),
+                  std::tie(saved.path, saved.size, saved.createdUnix, saved.modifiedUnix, saved.changedUnix));
+    }
 }
 
 TEST(VolumeWalk, WithoutFoldersNumbersFilesWithoutGapsAndPublishesProgress) {

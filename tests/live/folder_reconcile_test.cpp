@@ -8,9 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "base/utf_text.h"
 #include "engine/core/index_install.h"
+#include "engine/index/record_details.h"
 #include "engine/indexing/volume_walk.h"
 #include "engine/live/folder_reconcile.h"
+#include "platform/files.h"
 #include "tests/support/temp_tree.h"
 
 namespace {
@@ -57,6 +60,49 @@ TEST(FolderReconcile, ARootScanEndsEqualToAFreshWalkInAnyRecordOrder) {
         // Again with nothing changed: nothing to do.
         EXPECT_FALSE(reconcileScans(installed, tree.engineRoot(), {scanFolder({tree.engineRoot(), true})}, true));
     }
+}
+
+// A folder's change names the folder; its listing then carries the files'
+// sizes and times where the platform's does (Windows), and a file that grew
+// keeps its record with the new values. Elsewhere records keep what they
+// held: unknown, read from the disk when a search needs it.
+TEST(FolderReconcile, AFileThatGrewGetsTheListedSizeAndTimes) {
+    TempTree tree;
+    tree.writeFile("docs/grown.txt", "x");
+    tree.writeFile("docs/same.txt", "x");
+    InstalledIndex installed;
+    installIndex(installed, walk(tree));
+    const std::vector<FileRecord> before = installedRecords(installed);
+
+    tree.writeFile("docs/grown.txt", std::string(5000, 'y'));
+    const std::vector<FolderScan> scans{scanFolder({tree.enginePath("docs"), false})};
+    FileAttributes disk;
+    ASSERT_TRUE(readFileAttributes(tree.enginePath("docs/grown.txt"), disk));
+#if defined(_WIN32)
+    EXPECT_TRUE(reconcileScans(installed, tree.engineRoot(), scans, true));
+    FileRecord expected;
+    setRecordDetails(expected, disk.size, disk.creationTime, disk.lastWriteTime);
+#else
+    EXPECT_FALSE(reconcileScans(installed, tree.engineRoot(), scans, true));
+    const FileRecord expected;
+#endif
+    const std::vector<FileRecord> after = installedRecords(installed);
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < after.size(); ++i) {
+        SCOPED_TRACE(wideToUtf8(after[i].path));
+        EXPECT_EQ(after[i].fileReference, before[i].fileReference);
+        EXPECT_EQ(after[i].path, before[i].path);
+        if (after[i].path != tree.enginePath("docs/grown.txt")) {
+            EXPECT_EQ(after[i].size, before[i].size);
+            EXPECT_EQ(after[i].modifiedUnix, before[i].modifiedUnix);
+            continue;
+        }
+        EXPECT_EQ(after[i].size, expected.size);
+        EXPECT_EQ(after[i].createdUnix, expected.createdUnix);
+        EXPECT_EQ(after[i].modifiedUnix, expected.modifiedUnix);
+        EXPECT_EQ(after[i].changedUnix, expected.changedUnix);
+    }
+    EXPECT_FALSE(reconcileScans(installed, tree.engineRoot(), {scanFolder({tree.enginePath("docs"), false})}, true));
 }
 
 }  // namespace

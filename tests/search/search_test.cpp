@@ -17,6 +17,7 @@
 #include "base/utf_text.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/errors.h"
+#include "engine/indexing/volume_walk.h"
 #include "engine/search/disk_checks.h"
 #include "engine/search/ranking.h"
 #include "include/kestrion.h"
@@ -156,6 +157,64 @@ TEST(Search, DetailsAreReadOnlyWhenNeededAndNeverStored) {
     arguments.fillDetails = false;
     arguments.minSize = 13;  // a size filter reads details too
     EXPECT_TRUE(search(arguments).rows.empty());
+}
+
+// A walked tree's records hold the sizes and times its listing carried
+// (Windows): size and date filters and fillDetails answer from them exactly
+// as from look-ups of the same records with none stored, without the disk.
+TEST(Search, WalkedDetailsAnswerAsLookUpsDo) {
+    TempTree tree;
+    tree.writeFile("small.txt", "x");
+    tree.writeFile("empty.txt");
+    tree.writeFile("docs/twelve.txt", "twelve bytes");
+    tree.writeFile("docs/big.bin", std::string(5000, 'z'));
+    FileIndex walked;
+    bool cancelled = false;
+    std::string error;
+    ASSERT_TRUE(indexFolderWalk(tree.engineRoot(), walked, true, WorkTicket{}, cancelled, error)) << error;
+    std::vector<FileRecord> unknown = walked.records;
+    for (FileRecord& record : unknown) {
+        record.size = 0;
+        record.createdUnix = record.modifiedUnix = record.changedUnix = 0;
+    }
+
+    std::vector<SearchArguments> table(6);
+    table[0].fillDetails = true;
+    table[1].minSize = 12;
+    table[2].maxSize = 12;
+    table[2].fillDetails = true;
+    table[3].minSize = 1;
+    table[3].maxSize = 4999;
+    table[4].createdFrom = 1;
+    table[5].query = "twelve";
+    table[5].fillDetails = true;
+    const auto answers = [&](std::vector<FileRecord> records) {
+        InstalledRecords installed(std::move(records));
+        std::vector<std::string> lines;
+        for (const SearchArguments& arguments : table) {
+            for (const SearchRow& row : search(arguments).rows) {
+                lines.push_back(wideToUtf8(row.path) + " " + std::to_string(row.size) + " " +
+                                std::to_string(row.createdUnix) + " " + std::to_string(row.modifiedUnix) + " " +
+                                std::to_string(row.changedUnix));
+            }
+            lines.push_back("--");
+        }
+        return lines;
+    };
+    const std::vector<std::string> fromDisk = answers(unknown);
+    EXPECT_EQ(answers(walked.records), fromDisk);
+    EXPECT_GT(fromDisk.size(), table.size() + 4);  // not all empty
+
+    // Stored sizes need no look-up: a file gone since the walk still passes.
+    tree.remove("docs/big.bin");
+    SearchArguments large;
+    large.minSize = 1000;
+    InstalledRecords installed(walked.records);
+#if defined(_WIN32)
+    EXPECT_EQ(pathsOf(search(large)), std::vector<std::string>{wideToUtf8(tree.enginePath("docs/big.bin"))});
+#else
+    EXPECT_TRUE(search(large).rows.empty());
+#endif
 }
 
 // Rows whose files must be asked (details unknown) are asked after the index

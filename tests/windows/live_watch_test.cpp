@@ -16,8 +16,8 @@
 
 namespace {
 
-bool found(const char* query, const std::string& path) {
-    char* json = zent_search_files_json(query, nullptr, 0, UINT64_MAX, INT64_MIN, INT64_MAX, 50, false, 0);
+bool found(const char* query, const std::string& path, uint64_t minSize = 0) {
+    char* json = zent_search_files_json(query, nullptr, minSize, UINT64_MAX, INT64_MIN, INT64_MAX, 50, false, 0);
     if (json == nullptr) return false;
     std::string escaped;
     for (char c : path) {
@@ -76,6 +76,18 @@ TEST_F(LiveWatchUnderWine, TopLevelChangesReachSearchesAndSurviveAReload) {
     EXPECT_TRUE(found("renamed", "M:\\renamed.txt"));
     EXPECT_TRUE(eventually([] { return !zent_is_indexing(); }));
     EXPECT_FALSE(found("created", "M:\\created.txt"));
+}
+
+// The walk stores the listed size, so a size filter answers without a
+// look-up; the watcher's change of the file brings the new size in.
+TEST_F(LiveWatchUnderWine, AGrownFileIsFoundByItsNewSize) {
+    tree.writeFile("grown.txt", "x");
+    ASSERT_TRUE(zent_start_indexing("M", true, false)) << zent_last_error();
+    ASSERT_TRUE(eventually([] { return zent_is_index_ready() && !zent_is_indexing(); })) << zent_last_error();
+    ASSERT_TRUE(found("grown", "M:\\grown.txt"));
+    EXPECT_FALSE(found("grown", "M:\\grown.txt", 4000));
+    tree.writeFile("grown.txt", std::string(5000, 'y'));
+    EXPECT_TRUE(eventually([] { return found("grown", "M:\\grown.txt", 4000); })) << zent_last_error();
 }
 
 }  // namespace
