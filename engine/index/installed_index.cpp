@@ -509,18 +509,19 @@ void renamePathPrefix(InstalledIndex& installed, std::u16string_view oldPath, st
     // its new path, and the entries inside only change their folder.
     const std::vector<uint32_t> lengths = folderPathLengths(installed.folders);
     const std::vector<uint8_t> below = foldersAtOrBelow(installed, oldPath, true, lengths);
-    std::unordered_map<uint32_t, uint32_t> moved;
+    // New node by old node, 0 until first needed: one look-up per entry
+    // below, in an array, as there may be millions.
+    std::vector<uint32_t> moved(installed.folders.parent.size(), 0);
     std::u16string text;
     const auto movedFolder = [&](uint32_t node) {
-        const auto [found, added] = moved.try_emplace(node, 0);
-        if (added) {
+        if (moved[node] == 0) {
             text.assign(newPath);
             std::u16string old;
             appendFolderPath(installed, node, old);
             text.append(old, oldPath.size());
-            found->second = internFolder(installed.folders, text);
+            moved[node] = internFolder(installed.folders, text);
         }
-        return found->second;
+        return moved[node];
     };
     const auto [newFolder, newNameFrom] = splitPath(newPath);
     const std::u16string_view newName = newPath.substr(newNameFrom);

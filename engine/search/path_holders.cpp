@@ -64,7 +64,7 @@ std::vector<uint8_t> foldersHolding(const FolderTree& tree, const std::u16string
 
 std::vector<uint32_t> nameHolders(const InstalledIndex& index, const std::u16string& text) {
     const std::u16string_view column = index.foldedNames;
-    const size_t stretches = searchChunks(column.size(), searchWorkers(), 1u << 20);
+    const size_t stretches = searchChunks(column.size(), searchWorkers(), 1u << 20, 2 * searchWorkers());
     const size_t stretch = std::max((column.size() + stretches - 1) / stretches, text.size());
     std::vector<std::vector<uint32_t>> found(stretches);
     runChunks(stretches, searchWorkers(), [&](size_t chunk, size_t) {

@@ -442,7 +442,11 @@ ScanResult scanIndex(const InstalledIndex& index, const ScanRequest& request) {
     result.inspected = count;
 
     const size_t records = shared.list != nullptr ? shared.list->size() : count;
-    const size_t chunkCount = searchChunks(records, searchWorkers(), 50000);
+    // Index order stops at its limit, often early: small chunks, so that
+    // the workers waste little past the one that completes it.
+    const size_t chunkCount = request.mode == CollectMode::IndexOrder
+                                  ? searchChunks(records, searchWorkers(), 16384, SIZE_MAX)
+                                  : searchChunks(records, searchWorkers(), 50000, 2 * searchWorkers());
     const size_t workers = std::min(searchWorkers(), chunkCount);
     std::vector<ChunkRows> chunks(chunkCount);
     std::vector<WorkerScratch> scratch(workers);

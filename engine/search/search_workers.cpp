@@ -115,10 +115,10 @@ size_t searchWorkers() {
     return std::max<size_t>(std::thread::hardware_concurrency(), 1);
 }
 
-size_t searchChunks(size_t items, size_t workers, size_t minimum) {
+size_t searchChunks(size_t items, size_t workers, size_t minimum, size_t most) {
     if (const size_t fixed = chunkRecordsForTesting().load()) return items < 2 * fixed ? 1 : (items + fixed - 1) / fixed;
     if (workers <= 1 || items < 2 * minimum) return 1;
-    return std::min(2 * workers, items / minimum);
+    return std::max<size_t>(1, std::min(most, items / minimum));
 }
 
 void setSearchWorkersForTesting(size_t workers, size_t chunkRecords) {

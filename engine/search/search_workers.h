@@ -10,10 +10,10 @@
 // where there is one core or the count is unknown.
 size_t searchWorkers();
 // Chunks for a scan of items items (records, or units of the name column)
-// on workers threads: one per worker, or two when there is more than one,
-// as each chunk keeps its own best rows; a scan of fewer than minimum items
-// a chunk runs on the caller alone.
-size_t searchChunks(size_t items, size_t workers, size_t minimum);
+// on workers threads: at least minimum items each, and no more than most
+// chunks (a ranked scan keeps its best rows per chunk, so it wants few); a
+// scan of fewer than two chunks' worth runs on the caller alone.
+size_t searchChunks(size_t items, size_t workers, size_t minimum, size_t most);
 // Lets a test fix the worker count and the items per chunk; 0 restores a
 // default.
 void setSearchWorkersForTesting(size_t workers, size_t chunkRecords);
