@@ -416,7 +416,9 @@ ScanResult scanIndex(const InstalledIndex& index, const ScanRequest& request) {
 
     ScanResult result;
     result.drives.limit = request.limit;
-    if (request.candidates != nullptr) {
+    // The candidates come from an earlier search of the same revision; one
+    // past the end would mean the index changed without a new revision.
+    if (request.candidates != nullptr && (request.candidates->empty() || request.candidates->back() < count)) {
         shared.list = request.candidates;
     } else if (!shared.nameTexts.empty()) {
         // Every result's name holds the longest required text: find where it
