@@ -65,6 +65,7 @@ struct ScanShared {
     const ScanRequest& request;
     std::vector<uint8_t> extensionPasses;  // by extension id
     std::vector<std::u16string> nameTexts;
+    std::vector<std::u16string> textsToCheck;  // those the records to visit may lack
     bool fuzzyWholePath = false;
     bool usesPathMatcher = false;
     std::unique_ptr<EntryPaths> builtPaths;  // every folder's path, built before the workers start
@@ -180,7 +181,9 @@ private:
                 return Step::Next;
             }
         }
-        if (!shared_.nameTexts.empty() && !containsAll(foldedNameAt(index_, i), shared_.nameTexts)) return Step::Next;
+        if (!shared_.textsToCheck.empty() && !containsAll(foldedNameAt(index_, i), shared_.textsToCheck)) {
+            return Step::Next;
+        }
         const std::u16string_view name = fileNameOf(nameAt(index_, i));
         bool pathBuilt = false;
         int32_t score = 0;
@@ -405,7 +408,7 @@ ScanResult scanIndex(const InstalledIndex& index, const ScanRequest& request) {
     const Filters& filters = request.filters;
     const SearchQuery& query = filters.query;
     const size_t count = entryCount(index);
-    ScanShared shared{index, request, {}, requiredNameTexts(query), fuzzyReadsWholePath(query), false, {}, {}, nullptr};
+    ScanShared shared{index, request, {}, requiredNameTexts(query), {}, fuzzyReadsWholePath(query), false, {}, {}, nullptr};
     if (!filters.extensions.empty()) {
         shared.extensionPasses.resize(index.extensions.size());
         for (size_t id = 0; id < index.extensions.size(); ++id) {
@@ -414,6 +417,7 @@ ScanResult scanIndex(const InstalledIndex& index, const ScanRequest& request) {
     }
     shared.usesPathMatcher = request.mode == CollectMode::Ranked && PathTermMatcher::suits(query);
 
+    shared.textsToCheck = shared.nameTexts;
     ScanResult result;
     result.drives.limit = request.limit;
     // The candidates come from an earlier search of the same revision; one
@@ -430,6 +434,7 @@ ScanResult scanIndex(const InstalledIndex& index, const ScanRequest& request) {
         }
         shared.found = nameHolders(index, *longest);
         shared.list = &shared.found;
+        shared.textsToCheck.erase(shared.textsToCheck.begin() + (longest - shared.nameTexts.data()));
     } else if (const std::u16string text = requiredPathText(query); text.size() >= 2) {
         shared.found = pathHolders(index, text);
         shared.list = &shared.found;
