@@ -1,6 +1,7 @@
 #include "engine/cache/index_cache.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -214,29 +215,40 @@ bool readRecords(CacheReader& in, uint64_t fileSize, char16_t tag, InstalledInde
     StoreBuilder builder(into);
     builder.reserve(static_cast<size_t>(std::min(recordCount, fileSize / smallestRecordBytes)),
                     static_cast<size_t>(fileSize / 12));
-    // One record reused for every entry: its texts keep their storage.
-    FileRecord record;
+    // Records are parsed a few ahead of the one added, so the folder table's
+    // memory is asked for before it is needed; each slot's texts keep their
+    // storage from record to record.
+    constexpr size_t ahead = 16;
+    constexpr size_t halfway = ahead / 2;
+    std::array<FileRecord, ahead> pending;
+    std::array<uint64_t, ahead> keys{};
     const unsigned char* units = nullptr;
     size_t count = 0;
-    for (uint64_t i = 0; i < recordCount; ++i) {
-        // Each span is used before the next read, which may move the block.
-        const unsigned char* at = in.take(referenceBytes);
-        if (at == nullptr) return false;
-        record.fileReference = tagged(tag, fromLittleEndian<uint64_t>(at));
-        record.parentReference = tagged(tag, fromLittleEndian<uint64_t>(at + 8));
-        if (!in.textBytes(units, count, maxTextUnits)) return false;
-        unitsFromLittleEndian(units, count, record.path);
-        if (!in.textBytes(units, count, maxTextUnits)) return false;
-        unitsFromLittleEndian(units, count, record.extension);
-        at = in.take(tailBytes);
-        if (at == nullptr) return false;
-        record.isDirectory = at[0] != 0;
-        record.category = at[1];
-        record.size = fromLittleEndian<uint64_t>(at + 2);
-        record.createdUnix = static_cast<int64_t>(fromLittleEndian<uint64_t>(at + 10));
-        record.modifiedUnix = static_cast<int64_t>(fromLittleEndian<uint64_t>(at + 18));
-        record.changedUnix = static_cast<int64_t>(fromLittleEndian<uint64_t>(at + 26));
-        builder.add(record);
+    for (uint64_t i = 0; i < recordCount + ahead; ++i) {
+        // The record added now frees the slot the record read now goes to.
+        if (i >= ahead) builder.add(pending[i % ahead], keys[i % ahead]);
+        if (i >= halfway && i - halfway < recordCount) builder.prefetchFolderText(keys[(i - halfway) % ahead]);
+        if (i < recordCount) {
+            // Each span is used before the next read, which may move the block.
+            FileRecord& record = pending[i % ahead];
+            const unsigned char* at = in.take(referenceBytes);
+            if (at == nullptr) return false;
+            record.fileReference = tagged(tag, fromLittleEndian<uint64_t>(at));
+            record.parentReference = tagged(tag, fromLittleEndian<uint64_t>(at + 8));
+            if (!in.textBytes(units, count, maxTextUnits)) return false;
+            unitsFromLittleEndian(units, count, record.path);
+            if (!in.textBytes(units, count, maxTextUnits)) return false;
+            unitsFromLittleEndian(units, count, record.extension);
+            at = in.take(tailBytes);
+            if (at == nullptr) return false;
+            record.isDirectory = at[0] != 0;
+            record.category = at[1];
+            record.size = fromLittleEndian<uint64_t>(at + 2);
+            record.createdUnix = static_cast<int64_t>(fromLittleEndian<uint64_t>(at + 10));
+            record.modifiedUnix = static_cast<int64_t>(fromLittleEndian<uint64_t>(at + 18));
+            record.changedUnix = static_cast<int64_t>(fromLittleEndian<uint64_t>(at + 26));
+            keys[i % ahead] = builder.folderKey(record);
+        }
     }
     return true;
 }

@@ -61,6 +61,25 @@ void moveName(InstalledIndex& installed, size_t position, uint32_t newPosition) 
 }
 
 void rebuildOwners(InstalledIndex& installed) {
+    // A store built in index order has its names in that order: nothing to sort.
+    size_t named = 0;
+    bool ascending = true;
+    for (size_t i = 0, last = 0; i < entryCount(installed); ++i) {
+        if (installed.nameLength[i] == 0) continue;
+        ascending = ascending && (named == 0 || installed.nameStart[i] > last);
+        last = installed.nameStart[i];
+        ++named;
+    }
+    if (ascending) {
+        installed.ownerStart.resize(named);
+        installed.ownerPosition.resize(named);
+        for (size_t i = 0, k = 0; i < entryCount(installed); ++i) {
+            if (installed.nameLength[i] == 0) continue;
+            installed.ownerStart[k] = installed.nameStart[i];
+            installed.ownerPosition[k++] = static_cast<uint32_t>(i);
+        }
+        return;
+    }
     std::vector<std::pair<uint32_t, uint32_t>> owners;
     owners.reserve(entryCount(installed));
     for (size_t i = 0; i < entryCount(installed); ++i) {
@@ -282,6 +301,8 @@ void finishStore(InstalledIndex& store) {
     // The arenas grew by doubling; an index lives long, so give back the slack.
     store.names.shrink_to_fit();
     store.foldedNames.shrink_to_fit();
+    store.folders.parent.shrink_to_fit();
+    store.folders.name.shrink_to_fit();
     store.folders.builtWith = store.folders.parent.size();
     rebuildPositions(store);
     rebuildOwners(store);
