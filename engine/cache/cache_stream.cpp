@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr size_t bufferSize = 1 << 20;
 // Reads go to the file in blocks this large: few calls, and a block still
 // fits the caches of the processor as it is decoded.
 constexpr size_t blockSize = 4 << 20;
@@ -30,7 +29,7 @@ void CacheWriter::flush() {
     used_ = 0;
 }
 
-void CacheWriter::put(const void* bytes, size_t size) {
+void CacheWriter::putAcrossBuffers(const void* bytes, size_t size) {
     const auto* from = static_cast<const char*>(bytes);
     while (size > 0 && !failed_) {
         if (used_ == bufferSize) flush();

@@ -27,7 +27,18 @@ public:
     bool finish();
 
 private:
-    void put(const void* bytes, size_t size);
+    static constexpr size_t bufferSize = 1 << 20;
+
+    // Most fields fit in the buffer's room; only the rest take the slow path.
+    void put(const void* bytes, size_t size) {
+        if (bufferSize - used_ >= size) {
+            std::memcpy(buffer_.get() + used_, bytes, size);
+            used_ += size;
+            return;
+        }
+        putAcrossBuffers(bytes, size);
+    }
+    void putAcrossBuffers(const void* bytes, size_t size);
     void flush();
 
     std::ofstream out_;
