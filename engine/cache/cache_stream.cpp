@@ -6,14 +6,9 @@
 
 namespace {
 
-constexpr size_t bufferSize = 1 << 20;
-
-template <typename T>
-T fromLittleEndian(const unsigned char* bytes) {
-    T value = 0;
-    for (size_t i = 0; i < sizeof(T); ++i) value |= static_cast<T>(bytes[i]) << (8 * i);
-    return value;
-}
+// Reads go to the file in blocks this large: few calls, and a block still
+// fits the caches of the processor as it is decoded.
+constexpr size_t blockSize = 4 << 20;
 
 template <typename T>
 void toLittleEndian(T value, unsigned char* bytes) {
@@ -34,7 +29,7 @@ void CacheWriter::flush() {
     used_ = 0;
 }
 
-void CacheWriter::put(const void* bytes, size_t size) {
+void CacheWriter::putAcrossBuffers(const void* bytes, size_t size) {
     const auto* from = static_cast<const char*>(bytes);
     while (size > 0 && !failed_) {
         if (used_ == bufferSize) flush();
@@ -80,45 +75,55 @@ bool CacheWriter::finish() {
 }
 
 CacheReader::CacheReader(const std::filesystem::path& path)
-    : in_(path, std::ios::binary), buffer_(std::make_unique_for_overwrite<char[]>(bufferSize)) {
+    : in_(path, std::ios::binary), buffer_(std::make_unique_for_overwrite<unsigned char[]>(blockSize)),
+      capacity_(blockSize) {
     failed_ = !in_.is_open();
 }
 
-bool CacheReader::refill() {
-    if (failed_) return false;
-    if (position_ < filled_) return true;
-    in_.read(buffer_.get(), bufferSize);
-    filled_ = static_cast<size_t>(in_.gcount());
+const unsigned char* CacheReader::takeAcrossBlocks(size_t count) {
+    if (failed_) return nullptr;
+    // Keep what is left of this block at the front, then fill up behind it.
+    const size_t left = filled_ - position_;
+    if (count > capacity_) {
+        auto grown = std::make_unique_for_overwrite<unsigned char[]>(count);
+        std::memcpy(grown.get(), buffer_.get() + position_, left);
+        buffer_ = std::move(grown);
+        capacity_ = count;
+    } else {
+        std::memmove(buffer_.get(), buffer_.get() + position_, left);
+    }
     position_ = 0;
-    if (filled_ == 0) failed_ = true;
-    return !failed_;
+    filled_ = left;
+    while (filled_ < count) {
+        in_.read(reinterpret_cast<char*>(buffer_.get() + filled_), static_cast<std::streamsize>(capacity_ - filled_));
+        const auto got = static_cast<size_t>(in_.gcount());
+        if (got == 0) {
+            failed_ = true;
+            return nullptr;
+        }
+        filled_ += got;
+    }
+    position_ = count;
+    return buffer_.get();
 }
 
-bool CacheReader::getAcrossBuffers(void* bytes, size_t size) {
-    auto* to = static_cast<char*>(bytes);
-    while (size > 0) {
-        if (!refill()) return false;
-        const size_t part = std::min(size, filled_ - position_);
-        std::memcpy(to, buffer_.get() + position_, part);
-        position_ += part;
-        to += part;
-        size -= part;
-    }
+bool CacheReader::u8(uint8_t& value) {
+    const unsigned char* bytes = take(1);
+    if (bytes == nullptr) return false;
+    value = bytes[0];
     return true;
 }
 
-bool CacheReader::u8(uint8_t& value) { return get(&value, 1); }
-
 bool CacheReader::u32(uint32_t& value) {
-    unsigned char bytes[4];
-    if (!get(bytes, sizeof bytes)) return false;
+    const unsigned char* bytes = take(4);
+    if (bytes == nullptr) return false;
     value = fromLittleEndian<uint32_t>(bytes);
     return true;
 }
 
 bool CacheReader::u64(uint64_t& value) {
-    unsigned char bytes[8];
-    if (!get(bytes, sizeof bytes)) return false;
+    const unsigned char* bytes = take(8);
+    if (bytes == nullptr) return false;
     value = fromLittleEndian<uint64_t>(bytes);
     return true;
 }
@@ -130,39 +135,31 @@ bool CacheReader::i64(int64_t& value) {
     return true;
 }
 
-bool CacheReader::text(std::u16string& value, uint64_t limit) {
-    uint64_t count = 0;
-    if (!u64(count)) return false;
-    if (count > limit) {
+bool CacheReader::textBytes(const unsigned char*& units, size_t& count, uint64_t limit) {
+    uint64_t stored = 0;
+    if (!u64(stored)) return false;
+    if (stored > limit) {
         failed_ = true;
         return false;
     }
-    value.clear();
-    // Grow with what the buffer holds, so a lying count in a short file costs
-    // no more memory than the file itself.
-    size_t remaining = static_cast<size_t>(count);
-    while (remaining > 0) {
-        if (!refill()) return false;
-        const size_t available = (filled_ - position_) / 2;
-        if (available == 0) {
-            // One unit split across two buffer fills.
-            unsigned char bytes[2];
-            if (!get(bytes, 2)) return false;
-            value.push_back(static_cast<char16_t>(bytes[0] | (bytes[1] << 8)));
-            --remaining;
-            continue;
-        }
-        const size_t part = std::min(remaining, available);
-        const size_t start = value.size();
-        value.resize(start + part);
-        const auto* bytes = reinterpret_cast<const unsigned char*>(buffer_.get() + position_);
-        if constexpr (std::endian::native == std::endian::little) {
-            std::memcpy(value.data() + start, bytes, part * 2);
-        } else {
-            for (size_t i = 0; i < part; ++i) value[start + i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
-        }
-        position_ += part * 2;
-        remaining -= part;
-    }
+    count = static_cast<size_t>(stored);
+    units = take(count * 2);
+    return units != nullptr;
+}
+
+bool CacheReader::text(std::u16string& value, uint64_t limit) {
+    const unsigned char* units = nullptr;
+    size_t count = 0;
+    if (!textBytes(units, count, limit)) return false;
+    unitsFromLittleEndian(units, count, value);
     return true;
+}
+
+void unitsFromLittleEndian(const unsigned char* bytes, size_t count, std::u16string& out) {
+    out.resize(count);
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(out.data(), bytes, count * 2);
+    } else {
+        for (size_t i = 0; i < count; ++i) out[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    }
 }

@@ -27,7 +27,18 @@ public:
     bool finish();
 
 private:
-    void put(const void* bytes, size_t size);
+    static constexpr size_t bufferSize = 1 << 20;
+
+    // Most fields fit in the buffer's room; only the rest take the slow path.
+    void put(const void* bytes, size_t size) {
+        if (bufferSize - used_ >= size) {
+            std::memcpy(buffer_.get() + used_, bytes, size);
+            used_ += size;
+            return;
+        }
+        putAcrossBuffers(bytes, size);
+    }
+    void putAcrossBuffers(const void* bytes, size_t size);
     void flush();
 
     std::ofstream out_;
@@ -36,37 +47,55 @@ private:
     bool failed_ = false;
 };
 
+// Reads the file in large blocks and hands out the bytes of the next fields
+// as one contiguous span of the block, so a record costs a few loads rather
+// than a call per field.
 class CacheReader {
 public:
     explicit CacheReader(const std::filesystem::path& path);
     bool ok() const { return !failed_; }
 
-    // Each returns false on a short read; the reader then stays failed.
+    // The next count bytes; nullptr on a short read, and the reader then
+    // stays failed. count may exceed a block (a long text): the buffer grows
+    // to it, so a caller bounds count first.
+    const unsigned char* take(size_t count) {
+        if (filled_ - position_ >= count) {
+            const unsigned char* at = buffer_.get() + position_;
+            position_ += count;
+            return at;
+        }
+        return takeAcrossBlocks(count);
+    }
+
+    // Each returns false on a short read.
     bool u8(uint8_t& value);
     bool u32(uint32_t& value);
     bool u64(uint64_t& value);
     bool i64(int64_t& value);
-    // False also when the stored count exceeds limit. Memory grows with the
-    // units actually read, never with the count alone.
+    // False also when the stored count exceeds limit.
     bool text(std::u16string& value, uint64_t limit);
+    // The same, as where the units lie in the block (2 bytes each,
+    // little-endian) and how many there are; valid until the next read.
+    bool textBytes(const unsigned char*& units, size_t& count, uint64_t limit);
 
 private:
-    // Most fields lie wholly inside the buffer; only the rest take the slow path.
-    bool get(void* bytes, size_t size) {
-        if (filled_ - position_ >= size) {
-            std::memcpy(bytes, buffer_.get() + position_, size);
-            position_ += size;
-            return true;
-        }
-        return getAcrossBuffers(bytes, size);
-    }
-    bool getAcrossBuffers(void* bytes, size_t size);
-    // Makes at least one byte available; false at the end of the file.
-    bool refill();
+    const unsigned char* takeAcrossBlocks(size_t count);
 
     std::ifstream in_;
-    std::unique_ptr<char[]> buffer_;
+    std::unique_ptr<unsigned char[]> buffer_;
+    size_t capacity_ = 0;
     size_t position_ = 0;
     size_t filled_ = 0;
     bool failed_ = false;
 };
+
+// Little-endian fields decoded from a span of bytes.
+template <typename T>
+T fromLittleEndian(const unsigned char* bytes) {
+    T value = 0;
+    for (size_t i = 0; i < sizeof(T); ++i) value |= static_cast<T>(bytes[i]) << (8 * i);
+    return value;
+}
+
+// count UTF-16 units from little-endian bytes into out (replacing what it held).
+void unitsFromLittleEndian(const unsigned char* bytes, size_t count, std::u16string& out);

@@ -11,16 +11,18 @@
 #include <optional>
 #include <vector>
 
+#include "engine/index/cached_index.h"
 #include "engine/index/indexed_drive.h"
 
 // Writes snapshot (an all-drives index with tagged references, its request
-// in its fields) to the drives' files and, records only, to the all-drives
+// in its header) to the drives' files and, records only, to the all-drives
 // file. False when any write failed; each file is whole or as it was.
-bool saveDriveCaches(FileIndex&& snapshot, const std::vector<IndexedDrive>& drives);
+bool saveDriveCaches(const CachedIndex& snapshot, const std::vector<IndexedDrive>& drives);
 
 // The drives' files of letters composed into one all-drives index (records
-// and folders tagged; root 0 and no journal, as the drives travel in drives).
-// nullopt when a file is missing or unusable, or fits says no to it.
-std::optional<FileIndex> loadDriveCaches(const std::vector<char16_t>& letters, bool includeDirectories,
+// and folders tagged, in the order of letters; root 0 and no journal, as the
+// drives travel in drives). nullopt when a file is missing or unusable, or
+// fits says no to it.
+std::optional<CachedIndex> loadDriveCaches(const std::vector<char16_t>& letters, bool includeDirectories,
                                          const std::function<bool(const IndexedDrive&)>& fits,
                                          std::vector<IndexedDrive>& drives);

@@ -20,6 +20,7 @@
 
 #include <optional>
 
+#include "engine/index/cached_index.h"
 #include "engine/index/file_record.h"
 
 // Writes snapshot to the file named by its own driveLetter,
@@ -27,10 +28,34 @@
 // under a temporary name beside it and renamed into place, so the name always
 // holds a whole file. False when a folder, the file, any write or the rename
 // fails; the previous file then stays as it was and no temporary is left.
+bool saveIndexCache(const CachedIndex& snapshot);
+// The same from records (tests and tools build these).
 bool saveIndexCache(const FileIndex& snapshot);
+
+// Which entries of a store one file holds: all of them as they are (drive 0),
+// or those whose path starts with drive, untagged, with the folder map's
+// entries tagged with it (an all-drives index split into its drives' files).
+struct CacheSelection {
+    char16_t drive = 0;
+    bool entries = true;
+    bool folders = true;
+};
+// Writes the selected entries of store (a snapshot) under header's request,
+// root and journal fields, as saveIndexCache does.
+bool saveStoreCache(const InstalledIndex& store, const FileIndex& header, const CacheSelection& selection);
 
 // Reads the file of this request. nullopt when it is missing, cut short,
 // over a count limit, of another magic or version, or written for another
 // request; the file is never changed. A directory reference stored twice
-// keeps its first entry.
+// keeps its first entry; folder entries that are not directories are kept
+// too (installing prunes them).
+std::optional<CachedIndex> loadCachedStore(char16_t driveLetter, bool includeDirectories, bool allDrives);
+// The same as records.
 std::optional<FileIndex> loadIndexCache(char16_t driveLetter, bool includeDirectories, bool allDrives);
+
+// Reads the file of this request as loadCachedStore does, its request, root
+// and journal fields into header, but appends its entries to into, with
+// their references tagged with tag (none when 0), and leaves finishStore to
+// the caller. False when the file is unusable; into then holds a part of it.
+bool appendCachedStore(char16_t driveLetter, bool includeDirectories, bool allDrives, char16_t tag,
+                       FileIndex& header, InstalledIndex& into);

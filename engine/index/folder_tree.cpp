@@ -31,7 +31,7 @@ uint32_t folderChild(FolderTree& tree, uint32_t parent, std::u16string_view name
     for (size_t slot = childHash(parent, name) & mask;; slot = (slot + 1) & mask) {
         const uint32_t node = tree.slots[slot];
         if (node == 0) break;
-        if (tree.parent[node] == parent && tree.name[node] == name) return node;
+        if (tree.parent[node] == parent && sameUnits(tree.name[node], name)) return node;
     }
     const auto node = static_cast<uint32_t>(tree.parent.size());
     tree.parent.push_back(parent);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,12 @@ struct FolderTree {
     // nodes, and the tree is rebuilt once they have doubled it.
     size_t builtWith = 0;
 };
+
+// Whether two texts hold the same units, compared as bytes (the standard
+// comparison of char16_t texts goes unit by unit).
+inline bool sameUnits(std::u16string_view a, std::u16string_view b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0);
+}
 
 // The node of parent's child named name, created when missing.
 uint32_t folderChild(FolderTree& tree, uint32_t parent, std::u16string_view name);

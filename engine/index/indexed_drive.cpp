@@ -1,7 +1,5 @@
 #include "engine/index/indexed_drive.h"
 
-#include <algorithm>
-#include <iterator>
 #include <utility>
 
 #include "base/ascii.h"
@@ -46,52 +44,15 @@ void appendTaggedDrive(FileIndex& allDrives, FileIndex&& drive, char16_t letter)
     drive.directories.clear();
 }
 
-void tagByPathLetter(FileIndex& allDrives) {
-    for (FileRecord& record : allDrives.records) {
-        if (record.path.empty() || taggedLetter(record.fileReference) != 0) continue;
-        record.fileReference = tagReference(record.path[0], record.fileReference);
-        record.parentReference = tagReference(record.path[0], record.parentReference);
+void tagByPathLetter(InstalledIndex& allDrives) {
+    const std::vector<char16_t> leads = folderLeadingUnits(allDrives.folders);
+    bool tagged = false;
+    for (size_t i = 0; i < entryCount(allDrives); ++i) {
+        const char16_t letter = leadingUnitAt(allDrives, leads, i);
+        if (letter == 0 || taggedLetter(allDrives.fileReference[i]) != 0) continue;
+        allDrives.fileReference[i] = tagReference(letter, allDrives.fileReference[i]);
+        allDrives.parentReference[i] = tagReference(letter, allDrives.parentReference[i]);
+        tagged = true;
     }
-}
-
-std::vector<FileIndex> splitDrives(FileIndex&& allDrives, const std::vector<IndexedDrive>& drives) {
-    std::vector<FileIndex> split(drives.size());
-    int slotOf[27];
-    std::fill(std::begin(slotOf), std::end(slotOf), -1);
-    const auto slot = [&](char16_t letter) -> FileIndex* {
-        letter = asciiUpper(letter);
-        if (letter < u'A' || letter > u'Z') return nullptr;
-        const int at = slotOf[letter - u'A' + 1];
-        return at < 0 ? nullptr : &split[static_cast<size_t>(at)];
-    };
-    for (size_t i = 0; i < drives.size(); ++i) {
-        const IndexedDrive& drive = drives[i];
-        const char16_t letter = asciiUpper(drive.letter);
-        if (letter >= u'A' && letter <= u'Z') slotOf[letter - u'A' + 1] = static_cast<int>(i);
-        FileIndex& taken = split[i];
-        taken.rootReference = drive.rootReference;
-        taken.rootPath = std::u16string{letter, u':', u'\\'};
-        taken.journalId = drive.journalId;
-        taken.nextUsn = drive.nextUsn;
-        taken.liveCapable = drive.liveCapable;
-        taken.includeDirectories = allDrives.includeDirectories;
-        taken.allDrives = false;
-        taken.driveLetter = std::u16string(1, letter);
-    }
-    for (FileRecord& record : allDrives.records) {
-        FileIndex* taken = record.path.empty() ? nullptr : slot(record.path[0]);
-        if (taken == nullptr) continue;
-        record.fileReference = untagReference(record.fileReference);
-        record.parentReference = untagReference(record.parentReference);
-        taken->records.push_back(std::move(record));
-    }
-    for (auto& [reference, entry] : allDrives.directories) {
-        FileIndex* taken = slot(taggedLetter(reference));
-        if (taken == nullptr) continue;
-        entry.parentReference = untagReference(entry.parentReference);
-        taken->directories.emplace(untagReference(reference), std::move(entry));
-    }
-    allDrives.records.clear();
-    allDrives.directories.clear();
-    return split;
+    if (tagged) rebuildPositions(allDrives);
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/index/file_record.h"
+#include "engine/index/installed_index.h"
 
 // One drive of an index and where its change journal stood when the index
 // was read; rootReference 0 for a walked drive.
@@ -36,11 +37,7 @@ IndexedDrive indexedDriveOf(char16_t letter, const FileIndex& index);
 // their references tagged. The drive's root and journal travel separately.
 void appendTaggedDrive(FileIndex& allDrives, FileIndex&& drive, char16_t letter);
 
-// Tags the untagged records of an all-drives file by the letter of their
-// path (a file written before drives were tagged), so no two share one.
-void tagByPathLetter(FileIndex& allDrives);
-
-// The inverse, for the cache: one single-drive index per drive, in the order
-// of drives, with the records (by the letter of their paths) and folders (by
-// their tag) of that drive, untagged. allDrives is emptied.
-std::vector<FileIndex> splitDrives(FileIndex&& allDrives, const std::vector<IndexedDrive>& drives);
+// Tags the untagged entries of an all-drives store by the letter their path
+// starts with (a file written before drives were tagged), so no two share
+// one.
+void tagByPathLetter(InstalledIndex& allDrives);

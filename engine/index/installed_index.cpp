@@ -5,7 +5,9 @@
 
 #include "base/file_categories.h"
 #include "base/path_text.h"
+#include "engine/index/file_time.h"
 #include "engine/index/record_details.h"
+#include "engine/index/store_builder.h"
 #include "platform/case_compare.h"
 #include "platform/files.h"
 
@@ -60,6 +62,25 @@ void moveName(InstalledIndex& installed, size_t position, uint32_t newPosition) 
 }
 
 void rebuildOwners(InstalledIndex& installed) {
+    // A store built in index order has its names in that order: nothing to sort.
+    size_t named = 0;
+    bool ascending = true;
+    for (size_t i = 0, last = 0; i < entryCount(installed); ++i) {
+        if (installed.nameLength[i] == 0) continue;
+        ascending = ascending && (named == 0 || installed.nameStart[i] > last);
+        last = installed.nameStart[i];
+        ++named;
+    }
+    if (ascending) {
+        installed.ownerStart.resize(named);
+        installed.ownerPosition.resize(named);
+        for (size_t i = 0, k = 0; i < entryCount(installed); ++i) {
+            if (installed.nameLength[i] == 0) continue;
+            installed.ownerStart[k] = installed.nameStart[i];
+            installed.ownerPosition[k++] = static_cast<uint32_t>(i);
+        }
+        return;
+    }
     std::vector<std::pair<uint32_t, uint32_t>> owners;
     owners.reserve(entryCount(installed));
     for (size_t i = 0; i < entryCount(installed); ++i) {
@@ -74,10 +95,11 @@ void rebuildOwners(InstalledIndex& installed) {
     }
 }
 
-void setEntry(InstalledIndex& installed, size_t position, const FileRecord& record, uint32_t folder,
-              size_t nameFrom) {
+// One record, its folder looked up by the whole folder path.
+void setEntry(InstalledIndex& installed, size_t position, const FileRecord& record) {
+    const auto [folderPath, nameFrom] = splitPath(record.path);
     const std::u16string_view name = std::u16string_view(record.path).substr(nameFrom);
-    installed.folder[position] = folder;
+    installed.folder[position] = nameFrom == 0 ? 0 : internFolder(installed.folders, folderPath);
     installed.nameStart[position] = storeName(installed, name);
     installed.nameLength[position] = static_cast<uint32_t>(name.size());
     installed.extension[position] = internExtension(installed, record.extension);
@@ -89,29 +111,6 @@ void setEntry(InstalledIndex& installed, size_t position, const FileRecord& reco
     installed.createdUnix[position] = record.createdUnix;
     installed.modifiedUnix[position] = record.modifiedUnix;
     installed.changedUnix[position] = record.changedUnix;
-}
-
-// One record, its folder looked up by the whole folder path.
-void setEntry(InstalledIndex& installed, size_t position, const FileRecord& record) {
-    const auto [folderPath, nameFrom] = splitPath(record.path);
-    const uint32_t folder = nameFrom == 0 ? 0 : internFolder(installed.folders, folderPath);
-    setEntry(installed, position, record, folder, nameFrom);
-}
-
-template <typename Each>
-void forEachColumn(InstalledIndex& installed, Each each) {
-    each(installed.folder);
-    each(installed.nameStart);
-    each(installed.nameLength);
-    each(installed.extension);
-    each(installed.category);
-    each(installed.isDirectory);
-    each(installed.fileReference);
-    each(installed.parentReference);
-    each(installed.size);
-    each(installed.createdUnix);
-    each(installed.modifiedUnix);
-    each(installed.changedUnix);
 }
 
 void resizeColumns(InstalledIndex& installed, size_t count) {
@@ -137,33 +136,13 @@ void clearEntries(InstalledIndex& installed) {
 
 void fillFrom(InstalledIndex& installed, std::vector<FileRecord>&& records) {
     clearEntries(installed);
-    resizeColumns(installed, records.size());
     size_t units = 0;
     for (const FileRecord& record : records) units += record.path.size();
-    installed.names.reserve(units / 3);
-    installed.foldedNames.reserve(units / 3);
-    // Whole folder paths seen so far, as views into the records' own paths:
-    // one look-up a record instead of one a level.
-    std::unordered_map<std::u16string_view, uint32_t> folderOf;
-    folderOf.reserve(records.size() / 8 + 16);
-    for (size_t i = 0; i < records.size(); ++i) {
-        const auto [folderPath, nameFrom] = splitPath(records[i].path);
-        uint32_t folder = 0;
-        if (nameFrom != 0) {
-            const auto [found, added] = folderOf.try_emplace(folderPath, 0);
-            if (added) found->second = internFolder(installed.folders, folderPath);
-            folder = found->second;
-        }
-        setEntry(installed, i, records[i], folder, nameFrom);
-    }
-    folderOf.clear();
+    StoreBuilder builder(installed);
+    builder.reserve(records.size(), units / 3);
+    for (const FileRecord& record : records) builder.add(record);
     std::vector<FileRecord>().swap(records);
-    // The arenas grew by doubling; an index lives long, so give back the slack.
-    installed.names.shrink_to_fit();
-    installed.foldedNames.shrink_to_fit();
-    installed.folders.builtWith = installed.folders.parent.size();
-    rebuildPositions(installed);
-    rebuildOwners(installed);
+    finishStore(installed);
 }
 
 // Builds the folder tree afresh from the folders the entries use, numbered in
@@ -209,22 +188,9 @@ void compactNamesIfWasteful(InstalledIndex& installed) {
     rebuildOwners(installed);
 }
 
-// Length of every folder node's path, computed once for the whole tree.
-std::vector<uint32_t> folderPathLengths(const FolderTree& tree) {
-    constexpr uint32_t unknown = UINT32_MAX;
-    std::vector<uint32_t> lengths(tree.parent.size(), unknown);
-    lengths[0] = 0;
-    std::vector<uint32_t> chain;
-    for (uint32_t node = 1; node < lengths.size(); ++node) {
-        for (uint32_t up = node; lengths[up] == unknown; up = tree.parent[up]) chain.push_back(up);
-        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-            const uint32_t parent = tree.parent[*it];
-            lengths[*it] = (parent == 0 ? 0 : lengths[parent] + 1) + static_cast<uint32_t>(tree.name[*it].size());
-        }
-        chain.clear();
-    }
-    return lengths;
-}
+// Length of every folder node's path: a copy, as the callers intern
+// folders while they read it.
+std::vector<uint32_t> folderPathLengths(const FolderTree& tree) { return tree.pathLength; }
 
 bool sameText(std::u16string_view a, std::u16string_view b, bool ignoreCase) {
     return ignoreCase ? equalsIgnoreCase(a, b) : a == b;
@@ -319,6 +285,18 @@ void pruneNonDirectories(InstalledIndex& installed) {
 
 void rebuildPositions(InstalledIndex& installed) { installed.positions.rebuild(installed.fileReference); }
 
+void finishStore(InstalledIndex& store) {
+    // The arenas grew by doubling; an index lives long, so give back the slack.
+    store.names.shrink_to_fit();
+    store.foldedNames.shrink_to_fit();
+    store.folders.parent.shrink_to_fit();
+    store.folders.name.shrink_to_fit();
+    store.folders.pathLength.shrink_to_fit();
+    store.folders.builtWith = store.folders.parent.size();
+    rebuildPositions(store);
+    rebuildOwners(store);
+}
+
 void appendFolderPath(const InstalledIndex& installed, uint32_t node, std::u16string& out) {
     const FolderTree& tree = installed.folders;
     // From the node up; a tree deeper than the array spills into deep.
@@ -356,9 +334,13 @@ std::u16string pathAt(const InstalledIndex& installed, size_t position) {
 }
 
 void recordAt(const InstalledIndex& installed, size_t position, FileRecord& out) {
+    fieldsAt(installed, position, out);
+    pathAt(installed, position, out.path);
+}
+
+void fieldsAt(const InstalledIndex& installed, size_t position, FileRecord& out) {
     out.fileReference = installed.fileReference[position];
     out.parentReference = installed.parentReference[position];
-    pathAt(installed, position, out.path);
     out.extension = extensionAt(installed, position);
     out.isDirectory = installed.isDirectory[position] != 0;
     out.category = installed.category[position];
@@ -378,6 +360,18 @@ std::vector<FileRecord> installedRecords(const InstalledIndex& installed) {
     std::vector<FileRecord> records(entryCount(installed));
     for (size_t i = 0; i < records.size(); ++i) recordAt(installed, i, records[i]);
     return records;
+}
+
+std::vector<char16_t> folderLeadingUnits(const FolderTree& tree) {
+    std::vector<char16_t> leads(tree.parent.size(), 0);
+    // A node's parent is always made before it, so it is already known.
+    for (size_t node = 1; node < leads.size(); ++node) {
+        const uint32_t parent = tree.parent[node];
+        const std::u16string& name = tree.name[node];
+        // An empty top folder puts the backslash first: "" + "\\" + name.
+        leads[node] = parent != 0 ? leads[parent] : name.empty() ? u'\\' : name[0];
+    }
+    return leads;
 }
 
 uint32_t nameOwner(const InstalledIndex& installed, size_t offset, uint32_t& start) {
@@ -563,22 +557,6 @@ void forgetSubtree(InstalledIndex& installed, uint64_t fileReference) {
     for (uint64_t reference : subtree) installed.directories.erase(reference);
 }
 
-FileIndex snapshotForCache(const InstalledIndex& installed, uint64_t journalId, int64_t nextUsn, bool liveCapable,
-                           bool includeDirectories, bool allDrives, std::u16string driveLetter) {
-    FileIndex snapshot;
-    snapshot.records = installedRecords(installed);
-    snapshot.directories = installed.directories;
-    snapshot.rootReference = installed.rootReference;
-    snapshot.rootPath = installed.rootPath;
-    snapshot.journalId = journalId;
-    snapshot.nextUsn = nextUsn;
-    snapshot.liveCapable = liveCapable;
-    snapshot.includeDirectories = includeDirectories;
-    snapshot.allDrives = allDrives;
-    snapshot.driveLetter = std::move(driveLetter);
-    return snapshot;
-}
-
 size_t storeBytes(const InstalledIndex& installed) {
     size_t bytes = 0;
     forEachColumn(const_cast<InstalledIndex&>(installed),
@@ -587,7 +565,7 @@ size_t storeBytes(const InstalledIndex& installed) {
     bytes += installed.positions.bytes();
     bytes += (installed.ownerStart.capacity() + installed.ownerPosition.capacity()) * sizeof(uint32_t);
     const FolderTree& tree = installed.folders;
-    bytes += tree.parent.capacity() * sizeof(uint32_t) + tree.name.capacity() * sizeof(std::u16string) +
-             tree.slots.capacity() * sizeof(uint32_t);
+    bytes += (tree.parent.capacity() + tree.pathLength.capacity() + tree.slots.capacity()) * sizeof(uint32_t) +
+             tree.name.capacity() * sizeof(std::u16string);
     return bytes;
 }

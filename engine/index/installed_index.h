@@ -74,6 +74,23 @@ void installStore(InstalledIndex& installed, InstalledIndex& store);
 void pruneNonDirectories(InstalledIndex& installed);
 void rebuildPositions(InstalledIndex& installed);
 
+// Calls each with every column, for whole-store passes.
+template <typename Each>
+void forEachColumn(InstalledIndex& installed, Each each) {
+    each(installed.folder);
+    each(installed.nameStart);
+    each(installed.nameLength);
+    each(installed.extension);
+    each(installed.category);
+    each(installed.isDirectory);
+    each(installed.fileReference);
+    each(installed.parentReference);
+    each(installed.size);
+    each(installed.createdUnix);
+    each(installed.modifiedUnix);
+    each(installed.changedUnix);
+}
+
 // Reading entries.
 inline size_t entryCount(const InstalledIndex& installed) { return installed.fileReference.size(); }
 inline std::u16string_view nameAt(const InstalledIndex& installed, size_t position) {
@@ -90,10 +107,22 @@ void appendFolderPath(const InstalledIndex& installed, uint32_t node, std::u16st
 // The entry's full path, into out (replacing what it held).
 void pathAt(const InstalledIndex& installed, size_t position, std::u16string& out);
 std::u16string pathAt(const InstalledIndex& installed, size_t position);
+// The entry's fields other than its path, into out (reusing its storage).
+void fieldsAt(const InstalledIndex& installed, size_t position, FileRecord& out);
 // The entry as a record of its own, into out (reusing its storage).
 void recordAt(const InstalledIndex& installed, size_t position, FileRecord& out);
 FileRecord recordAt(const InstalledIndex& installed, size_t position);
 std::vector<FileRecord> installedRecords(const InstalledIndex& installed);
+// The first unit of the paths of the entries in each folder node, for passes
+// that only need the drive letter a path starts with.
+std::vector<char16_t> folderLeadingUnits(const FolderTree& tree);
+// The first unit of the entry's path, 0 when it is empty. leads: the
+// folderLeadingUnits of its tree.
+inline char16_t leadingUnitAt(const InstalledIndex& installed, const std::vector<char16_t>& leads, size_t position) {
+    const uint32_t node = installed.folder[position];
+    if (node != 0) return leads[node];
+    return installed.nameLength[position] == 0 ? 0 : installed.names[installed.nameStart[position]];
+}
 // Position of the entry with that reference, or ReferenceTable::none.
 inline uint32_t positionOf(const InstalledIndex& installed, uint64_t reference) {
     return installed.positions.lookup(installed.fileReference, reference);
@@ -133,10 +162,6 @@ size_t removeRecordsAtPaths(InstalledIndex& installed, const std::unordered_set<
 void renamePathPrefix(InstalledIndex& installed, std::u16string_view oldPath, std::u16string_view newPath,
                       uint64_t fileReference, uint64_t newParentReference);
 void forgetSubtree(InstalledIndex& installed, uint64_t fileReference);
-
-// Copy of the installed index plus the request and journal fields, for the cache.
-FileIndex snapshotForCache(const InstalledIndex& installed, uint64_t journalId, int64_t nextUsn, bool liveCapable,
-                           bool includeDirectories, bool allDrives, std::u16string driveLetter);
 
 // Bytes the store holds (its arrays' capacities), for the benchmarks.
 size_t storeBytes(const InstalledIndex& installed);

@@ -71,7 +71,12 @@ public:
         while (capacity < references.size() * 2 + 2) capacity *= 2;
         slots_.assign(capacity, none);
         count_ = 0;
-        for (size_t i = 0; i < references.size(); ++i) assign(references, static_cast<uint32_t>(i));
+        // The slots are met in no order: ask for them a few entries ahead.
+        constexpr size_t ahead = 16;
+        for (size_t i = 0; i < references.size(); ++i) {
+            if (i + ahead < references.size()) __builtin_prefetch(&slots_[home(references[i + ahead])]);
+            assign(references, static_cast<uint32_t>(i));
+        }
     }
 
     void clear() {

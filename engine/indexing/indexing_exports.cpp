@@ -35,15 +35,18 @@ void installEmpty(EngineState& state) {
     state.indexedFileCount = 0;
 }
 
-// Installs a loaded cache and makes it searchable.
-void installCache(EngineState& state, FileIndex&& cached) {
-    const int64_t recordCount = static_cast<int64_t>(cached.records.size());
-    InstalledIndex store = storeOf(std::move(cached));
+// Installs a loaded cache and makes it searchable. The store was built as
+// it was read; only the swap waits for the lock.
+void installCache(EngineState& state, CachedIndex&& cached) {
+    InstalledIndex& store = cached.store;
+    pruneNonDirectories(store);
+    const auto recordCount = static_cast<int64_t>(entryCount(store));
     {
         std::unique_lock<std::shared_mutex> lock(state.indexLock);
         installStore(state.index, store);
         state.indexRevision.fetch_add(1);
     }
+    store = InstalledIndex();  // the replaced index, freed off the lock
     state.indexedFileCount = recordCount;
     state.indexReady = true;
 }
@@ -56,7 +59,7 @@ void installCache(EngineState& state, FileIndex&& cached) {
 bool resumeAllDrives(EngineState& state, char16_t letter, bool includeDirectories) {
     const std::vector<char16_t> letters = indexedLetters(letter);
     std::vector<IndexedDrive> drives;
-    std::optional<FileIndex> composed = loadDriveCaches(letters, includeDirectories, [](const IndexedDrive& drive) {
+    std::optional<CachedIndex> composed = loadDriveCaches(letters, includeDirectories, [](const IndexedDrive& drive) {
         if (readFromMft(drive.letter)) return drive.liveCapable && drive.journalId != 0 && drive.nextUsn > 0;
         return drive.rootReference == 0;
     }, drives);
@@ -88,10 +91,10 @@ bool startIndexing(const char* drive, bool includeDirectories, bool allDrives) {
     storeRequest(state, includeDirectories, allDrives);
 
     if (allDrives && resumeAllDrives(state, job.driveLetter, includeDirectories)) return true;
-    if (std::optional<FileIndex> cached = loadIndexCache(job.driveLetter, includeDirectories, allDrives)) {
-        if (allDrives) tagByPathLetter(*cached);
-        const bool resumeLive = !allDrives && cached->liveCapable;
-        const std::vector<IndexedDrive> drives{indexedDriveOf(job.driveLetter, *cached)};
+    if (std::optional<CachedIndex> cached = loadCachedStore(job.driveLetter, includeDirectories, allDrives)) {
+        if (allDrives) tagByPathLetter(cached->store);
+        const bool resumeLive = !allDrives && cached->header.liveCapable;
+        const std::vector<IndexedDrive> drives{indexedDriveOf(job.driveLetter, cached->header)};
         installCache(state, std::move(*cached));
         clearLastError();
         if (resumeLive) {
@@ -122,15 +125,15 @@ bool loadCachedIndex(const char* drive, bool includeDirectories, bool allDrives)
     clearLastError();
     const char16_t letter = normalizeDriveLetter(drive);
     if (allDrives && resumeAllDrives(state, letter, includeDirectories)) return true;
-    std::optional<FileIndex> cached = loadIndexCache(letter, includeDirectories, allDrives);
+    std::optional<CachedIndex> cached = loadCachedStore(letter, includeDirectories, allDrives);
     if (!cached) {
         installEmpty(state);
         return false;
     }
-    if (allDrives) tagByPathLetter(*cached);
-    const bool walked = cached->rootReference == 0;
-    const bool liveCapable = !allDrives && cached->liveCapable;
-    const IndexedDrive single = indexedDriveOf(letter, *cached);
+    if (allDrives) tagByPathLetter(cached->store);
+    const bool walked = cached->header.rootReference == 0;
+    const bool liveCapable = !allDrives && cached->header.liveCapable;
+    const IndexedDrive single = indexedDriveOf(letter, cached->header);
     installCache(state, std::move(*cached));
     if (liveCapable) {
         followDrives(letter, includeDirectories, false, {single}, false);

@@ -32,7 +32,7 @@ bool current(const IndexingJob& job) { return engineState().indexGeneration.load
 // unload has replaced it meanwhile. A failed write is ignored.
 void saveCache(const IndexingJob& job, const std::vector<IndexedDrive>& drives) {
     EngineState& state = engineState();
-    FileIndex snapshot;
+    CachedIndex snapshot;
     const IndexedDrive single = job.allDrives || drives.empty() ? IndexedDrive{} : drives.front();
     {
         std::shared_lock<std::shared_mutex> lock(state.indexLock);
@@ -40,7 +40,7 @@ void saveCache(const IndexingJob& job, const std::vector<IndexedDrive>& drives) 
         snapshot = snapshotForCache(state.index, single.journalId, single.nextUsn, single.liveCapable,
                                     job.includeDirectories, job.allDrives, std::u16string(1, job.driveLetter));
     }
-    if (job.allDrives) saveDriveCaches(std::move(snapshot), drives);
+    if (job.allDrives) saveDriveCaches(snapshot, drives);
     else saveIndexCache(snapshot);
 }
 

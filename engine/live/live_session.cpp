@@ -40,7 +40,7 @@ void saveLiveChanges(LiveSession& session) {
     std::lock_guard<std::mutex> saving(session.saveLock);
     if (!session.changed.load()) return;
     EngineState& state = engineState();
-    FileIndex snapshot;
+    CachedIndex snapshot;
     std::vector<IndexedDrive> drives;
     {
         std::shared_lock<std::shared_mutex> lock(state.indexLock);
@@ -60,7 +60,7 @@ void saveLiveChanges(LiveSession& session) {
     }
     session.lastSave = std::chrono::steady_clock::now();
     // A failed write keeps the previous file, which the next start catches up from.
-    const bool saved = session.allDrives ? saveDriveCaches(std::move(snapshot), drives) : saveIndexCache(snapshot);
+    const bool saved = session.allDrives ? saveDriveCaches(snapshot, drives) : saveIndexCache(snapshot);
     if (!saved) session.changed = true;
 }
 

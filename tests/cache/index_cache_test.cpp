@@ -8,7 +8,9 @@
 #include <string>
 
 #include "engine/cache/cache_location.h"
+#include "engine/cache/drive_caches.h"
 #include "tests/support/cache_folder.h"
+#include "tests/support/synthetic_index.h"
 
 namespace fs = std::filesystem;
 
@@ -333,6 +335,98 @@ TEST(IndexCache, MissingFileOrUnwritableFolderFailsQuietly) {
     // The cache folder's place is taken by a file.
     writeBytes(cache.tree.nativePath() / "Kestrion", "not a folder");
     EXPECT_FALSE(saveIndexCache(sampleIndex()));
+}
+
+// Generated records and the odd paths a store must give back exactly: no
+// folder, an empty first folder, empty parts, a trailing backslash.
+FileIndex driveIndex(char16_t letter, uint64_t seed) {
+    FileIndex index;
+    index.driveLetter = std::u16string(1, letter);
+    index.includeDirectories = true;
+    index.rootReference = 5;
+    index.rootPath = std::u16string{letter, u':', u'\\'};
+    index.journalId = 0x01D9000000000000ULL + seed;
+    index.nextUsn = 1000 + static_cast<int64_t>(seed);
+    index.liveCapable = true;
+    index.records = syntheticRecords(3000, seed, letter);
+    const std::u16string root = index.rootPath;
+    for (const std::u16string& path : {root + u"trail\\", root + u"a\\\\b.txt", root + u"caf\u00E9\\\U0001F600.Tar"}) {
+        index.records.push_back(FileRecord{9000 + index.records.size(), 5, path, u"tar", false, 2, 7, 1, 2, 3});
+    }
+    index.directories[100] = {5, u"Users", true};
+    return index;
+}
+
+TEST(IndexCache, SavingTheStoreWritesTheBytesOfSavingItsRecords) {
+    ScopedCacheFolder cache;
+    FileIndex index = driveIndex(u'C', 1);
+    for (const char16_t* path : {u"", u"noFolder", u"\\emptyFirst", u"\\\\"}) {
+        index.records.push_back(FileRecord{1, 2, path, u"", true, 5, 0, 0, 0, 0});
+    }
+    ASSERT_TRUE(saveIndexCache(index));
+    const fs::path file = cacheFilePath(u'C', true, false);
+    const std::string fromRecords = readBytes(file);
+    fs::remove(file);
+
+    FileIndex built = index;
+    const InstalledIndex store = storeOf(std::move(built));
+    ASSERT_TRUE(saveIndexCache(snapshotForCache(store, index.journalId, index.nextUsn, true, true, false, u"C")));
+    EXPECT_TRUE(readBytes(file) == fromRecords);
+
+    // Loaded as a store and saved again: the same records, the same file.
+    const std::optional<CachedIndex> loaded = loadCachedStore(u'C', true, false);
+    ASSERT_TRUE(loaded.has_value());
+    expectSameRecords(fileIndexOf(*loaded), index);
+    fs::remove(file);
+    ASSERT_TRUE(saveIndexCache(*loaded));
+    EXPECT_TRUE(readBytes(file) == fromRecords);
+}
+
+TEST(DriveCaches, SplitIntoTheDrivesOwnFilesAndComposedBackInOrder) {
+    ScopedCacheFolder cache;
+    const FileIndex c = driveIndex(u'C', 1);
+    const FileIndex d = driveIndex(u'D', 2);
+    ASSERT_TRUE(saveIndexCache(c));
+    ASSERT_TRUE(saveIndexCache(d));
+    const std::string cFile = readBytes(cacheFilePath(u'C', true, false));
+    const std::string dFile = readBytes(cacheFilePath(u'D', true, false));
+
+    FileIndex all;
+    all.includeDirectories = true;
+    all.allDrives = true;
+    appendTaggedDrive(all, FileIndex(c), u'C');
+    appendTaggedDrive(all, FileIndex(d), u'D');
+    FileIndex expected = all;
+    const std::vector<IndexedDrive> drives{indexedDriveOf(u'C', c), indexedDriveOf(u'D', d)};
+    const InstalledIndex store = storeOf(std::move(all));
+    ASSERT_TRUE(saveDriveCaches(snapshotForCache(store, 0, 0, false, true, true, u"C"), drives));
+    EXPECT_TRUE(readBytes(cacheFilePath(u'C', true, false)) == cFile);
+    EXPECT_TRUE(readBytes(cacheFilePath(u'D', true, false)) == dFile);
+
+    // The all-drives fallback: the tagged records alone.
+    const std::optional<FileIndex> fallback = loadIndexCache(u'C', true, true);
+    ASSERT_TRUE(fallback.has_value());
+    expectSameRecords(*fallback, expected);
+    EXPECT_TRUE(fallback->directories.empty());
+    EXPECT_EQ(fallback->rootPath, u"");
+    EXPECT_EQ(fallback->journalId, 0u);
+    EXPECT_FALSE(fallback->liveCapable);
+
+    std::vector<IndexedDrive> loadedDrives;
+    const auto always = [](const IndexedDrive&) { return true; };
+    const std::optional<CachedIndex> composed = loadDriveCaches({u'C', u'D'}, true, always, loadedDrives);
+    ASSERT_TRUE(composed.has_value());
+    const FileIndex back = fileIndexOf(*composed);
+    expectSameRecords(back, expected);
+    EXPECT_EQ(back.directories.size(), 2u);
+    EXPECT_EQ(back.directories.count(tagReference(u'D', 100)), 1u);
+    ASSERT_EQ(loadedDrives.size(), 2u);
+    EXPECT_EQ(loadedDrives[1].journalId, d.journalId);
+    EXPECT_EQ(loadedDrives[1].nextUsn, d.nextUsn);
+    EXPECT_EQ(positionOf(composed->store, tagReference(u'D', d.records[0].fileReference)), c.records.size());
+
+    const auto notD = [](const IndexedDrive& drive) { return drive.letter != u'D'; };
+    EXPECT_FALSE(loadDriveCaches({u'C', u'D'}, true, notD, loadedDrives).has_value());
 }
 
 }  // namespace

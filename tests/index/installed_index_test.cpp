@@ -5,6 +5,7 @@
 #include "base/file_categories.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/index_install.h"
+#include "engine/index/cached_index.h"
 #include "tests/support/temp_tree.h"
 
 namespace {
@@ -194,7 +195,7 @@ TEST(InstalledIndex, UpsertReadsAttributesOrStoresZeros) {
 TEST(InstalledIndex, SnapshotCopiesRecordsAndAddsTheRequest) {
     InstalledIndex index = withRecords({record(1, u"C:\\a")});
     index.rootPath = u"C:\\";
-    FileIndex snapshot = snapshotForCache(index, 11, 22, true, true, false, u"C");
+    FileIndex snapshot = fileIndexOf(snapshotForCache(index, 11, 22, true, true, false, u"C"));
     EXPECT_EQ(snapshot.records.size(), 1u);
     EXPECT_EQ(installedRecords(index).size(), 1u);
     EXPECT_EQ(snapshot.journalId, 11u);

@@ -27,6 +27,7 @@
 #include "base/utf_text.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/index_install.h"
+#include "engine/index/cached_index.h"
 #include "engine/index/installed_index.h"
 #include "include/kestrion.h"
 #include "tests/support/synthetic_index.h"
@@ -154,7 +155,7 @@ std::string runQuery(const Query& q) {
 
 uint64_t indexDigest() {
     std::shared_lock lock(engineState().indexLock);
-    const FileIndex snapshot = snapshotForCache(engineState().index, 0, 0, false, true, false, u"C");
+    const FileIndex snapshot = fileIndexOf(snapshotForCache(engineState().index, 0, 0, false, true, false, u"C"));
     Digest digest;
     for (const FileRecord& r : snapshot.records) {
         digest.number(r.fileReference);

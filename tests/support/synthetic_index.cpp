@@ -1,6 +1,7 @@
 #include "tests/support/synthetic_index.h"
 
 #include <array>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -160,4 +161,10 @@ std::vector<FileRecord> syntheticRecords(size_t count, uint64_t seed, char16_t d
         }
     }
     return records;
+}
+
+size_t benchRecordCount(size_t fallback) {
+    const char* text = std::getenv("KESTRION_BENCH_RECORDS");
+    const long long count = text == nullptr ? 0 : std::atoll(text);
+    return count > 0 ? static_cast<size_t>(count) : fallback;
 }

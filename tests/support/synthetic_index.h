@@ -11,3 +11,7 @@
 #include "engine/index/file_record.h"
 
 std::vector<FileRecord> syntheticRecords(size_t count, uint64_t seed = 1, char16_t driveLetter = u'C');
+
+// The benchmarks' size: KESTRION_BENCH_RECORDS when set to a positive count,
+// else fallback.
+size_t benchRecordCount(size_t fallback = 1000000);
