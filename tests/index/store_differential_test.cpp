@@ -27,6 +27,7 @@
 #include "base/utf_text.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/index_install.h"
+#include "engine/core/index_views.h"
 #include "engine/index/installed_index.h"
 #include "include/kestrion.h"
 #include "tests/support/synthetic_index.h"
@@ -153,8 +154,8 @@ std::string runQuery(const Query& q) {
 }
 
 uint64_t indexDigest() {
-    std::shared_lock lock(engineState().indexLock);
-    const FileIndex snapshot = snapshotForCache(engineState().index, 0, 0, false, true, false, u"C");
+    IndexReadView index(engineState());
+    const FileIndex snapshot = snapshotForCache(*index, 0, 0, false, true, false, u"C");
     Digest digest;
     for (const FileRecord& r : snapshot.records) {
         digest.number(r.fileReference);
@@ -173,8 +174,8 @@ uint64_t indexDigest() {
 
 template <typename Change>
 void change(Change&& apply) {
-    std::unique_lock lock(engineState().indexLock);
-    apply(engineState().index);
+    IndexWriteView index(engineState());
+    apply(*index);
     engineState().indexRevision.fetch_add(1);
 }
 
@@ -192,8 +193,8 @@ std::vector<std::pair<std::string, uint64_t>> answers() {
         }
     };
     {
-        std::unique_lock lock(engineState().indexLock);
-        installRecords(engineState().index, generatedIndex());
+        IndexWriteView index(engineState());
+        installRecords(*index, generatedIndex());
         engineState().indexReady = true;
     }
     engineState().allDrives = false;
@@ -231,8 +232,8 @@ std::vector<std::pair<std::string, uint64_t>> answers() {
     stateAnswers("after subtree removals");
 
     {
-        std::unique_lock lock(engineState().indexLock);
-        installRecords(engineState().index, {});
+        IndexWriteView index(engineState());
+        installRecords(*index, {});
         engineState().indexReady = false;
     }
     return out;
