@@ -26,6 +26,7 @@
 #include "bench/page_cache.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/index_install.h"
+#include "engine/core/index_views.h"
 #include "include/kestrion.h"
 
 namespace fs = std::filesystem;
@@ -145,8 +146,8 @@ void installTree(const fs::path& root) {
         records.push_back(std::move(record));
     }
     EngineState& state = engineState();
-    std::unique_lock lock(state.indexLock);
-    installRecords(state.index, std::move(records));
+    IndexWriteView index(state);
+    installRecords(*index, std::move(records));
     state.indexReady = true;
 }
 

@@ -15,6 +15,7 @@
 
 #include "engine/core/engine_state.h"
 #include "engine/core/index_install.h"
+#include "engine/core/index_views.h"
 #include "engine/search/regex.h"
 #include "engine/search/search.h"
 #include "tests/support/synthetic_index.h"
@@ -26,8 +27,8 @@ constexpr uint32_t pcre2DefaultLimit = 10000000;
 void install(size_t count) {
     static size_t installed = 0;
     if (installed == count) return;
-    std::unique_lock lock(engineState().indexLock);
-    installRecords(engineState().index, syntheticRecords(count));
+    IndexWriteView index(engineState());
+    installRecords(*index, syntheticRecords(count));
     installed = count;
 }
 

@@ -23,6 +23,7 @@
 #include "bench/page_cache.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/index_install.h"
+#include "engine/core/index_views.h"
 #include "engine/index/entry_paths.h"
 #include "engine/search/content_search.h"
 #include "engine/search/disk_checks.h"
@@ -47,8 +48,8 @@ size_t recordCountOf() {
 const size_t recordCount = recordCountOf();
 
 void install(std::vector<FileRecord>&& records) {
-    std::unique_lock lock(engineState().indexLock);
-    installRecords(engineState().index, std::move(records));
+    IndexWriteView index(engineState());
+    installRecords(*index, std::move(records));
     engineState().indexReady = true;
 }
 
@@ -66,7 +67,7 @@ double installSyntheticIndex() {
         install(syntheticRecords(recordCount));
         return (heapInUse() - before) / recordCount;
     }();
-    if (entryCount(engineState().index) == 0) install(syntheticRecords(recordCount));
+    if (entryCount(*IndexReadView(engineState())) == 0) install(syntheticRecords(recordCount));
     return bytesPerRecord;
 }
 
@@ -85,8 +86,8 @@ void installIndex(benchmark::State& state) {
 // Every entry's full path, as a scan that needs paths builds them.
 void buildPaths(benchmark::State& state) {
     installSyntheticIndex();
-    std::shared_lock lock(engineState().indexLock);
-    const InstalledIndex& index = engineState().index;
+    IndexReadView view(engineState());
+    const InstalledIndex& index = *view;
     std::u16string path;
     for (auto _ : state) {
         EntryPaths paths(index);
@@ -102,8 +103,8 @@ void buildPaths(benchmark::State& state) {
 // A live rename of a folder with many entries below it, there and back.
 void renameFolder(benchmark::State& state) {
     installSyntheticIndex();
-    std::unique_lock lock(engineState().indexLock);
-    InstalledIndex& index = engineState().index;
+    IndexWriteView view(engineState());
+    InstalledIndex& index = *view;
     size_t below = 0;
     std::u16string path;
     for (size_t i = 0; i < entryCount(index); ++i) {

@@ -12,6 +12,7 @@
 
 #include "engine/core/engine_state.h"
 #include "engine/core/index_install.h"
+#include "engine/core/index_views.h"
 #include "include/kestrion.h"
 #include "tests/support/synthetic_index.h"
 
@@ -28,8 +29,8 @@ void install(bool sizesStored) {
             record.createdUnix = record.modifiedUnix = record.changedUnix = 0;
         }
     }
-    std::unique_lock lock(engineState().indexLock);
-    installRecords(engineState().index, std::move(records));
+    IndexWriteView index(engineState());
+    installRecords(*index, std::move(records));
     engineState().indexReady = true;
 }
 

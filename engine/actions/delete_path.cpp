@@ -9,6 +9,7 @@
 #include "engine/core/engine_state.h"
 #include "engine/core/errors.h"
 #include "engine/core/image_drives.h"
+#include "engine/core/index_views.h"
 #include "include/kestrion.h"
 #include "platform/case_compare.h"
 #include "platform/drives.h"
@@ -134,11 +135,11 @@ extern "C" KESTRION_API bool zent_delete_path(const char* path, uint8_t recycleF
         const DeleteOutcome outcome = deleteOrRecycle(target, toRecycleBin);
         EngineState& state = engineState();
         {
-            std::unique_lock<std::shared_mutex> lock(state.indexLock);
-            if (forgetDeletedItems(state.index, target.path, outcome) != 0) {
+            IndexWriteView index(state);
+            if (forgetDeletedItems(*index, target.path, outcome) != 0) {
                 // Hosts that cache answers by revision must see the rows go.
                 state.indexRevision.fetch_add(1);
-                state.indexedFileCount.store(static_cast<int64_t>(entryCount(state.index)));
+                state.indexedFileCount.store(static_cast<int64_t>(entryCount(*index)));
             }
         }
         if (outcome.code != 0 || outcome.aborted) {

@@ -5,7 +5,9 @@
 // Lock order: controlLock, then a live session's saveLock, then indexLock at
 // most once at a time, never nested; lastErrorLock only after indexLock is
 // released, and only to copy the text. The cache is written with no lock
-// but saveLock held.
+// but saveLock held. indexLock is taken only by an IndexReadView (shared) or
+// an IndexWriteView (exclusive), engine/core/index_views.h: the index is
+// reachable through them alone.
 #pragma once
 
 #include <atomic>
@@ -36,6 +38,9 @@ struct EngineState {
     // indexLock; never held during a build.
     std::mutex controlLock;
 
+private:
+    friend class IndexReadView;
+    friend class IndexWriteView;
     std::shared_mutex indexLock;
     InstalledIndex index;
 };

@@ -8,6 +8,7 @@
 #include "engine/core/engine_state.h"
 #include "engine/core/errors.h"
 #include "engine/core/image_drives.h"
+#include "engine/core/index_views.h"
 #include "engine/core/result_string.h"
 #include "engine/duplicates/duplicate_json.h"
 #include "engine/duplicates/find_duplicates.h"
@@ -24,8 +25,8 @@ KESTRION_API char* zent_find_duplicates_json(uint64_t minSizeBytes, uint32_t max
     if (const std::u16string images = imageDriveLetters(); !images.empty()) {
         char16_t letter = 0;
         {
-            std::shared_lock lock(engineState().indexLock);
-            letter = imageDriveIn(engineState().index, images);
+            IndexReadView index(engineState());
+            letter = imageDriveIn(*index, images);
         }
         if (letter != 0) {
             setLastError(imageDriveRefusal(letter));

@@ -10,6 +10,7 @@
 
 #include "base/path_text.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/index_views.h"
 #include "engine/duplicates/file_hashes.h"
 #include "engine/duplicates/worker_pool.h"
 #include "engine/index/file_time.h"
@@ -321,8 +322,8 @@ std::vector<DuplicateGroup> findDuplicates(const DuplicateLimits& limits) {
     // The copy lets indexing and live updates go on while the files are read.
     std::vector<FileRecord> records;
     {
-        std::shared_lock lock(state.indexLock);
-        records = installedRecords(state.index);
+        IndexReadView index(state);
+        records = installedRecords(*index);
     }
     const size_t n = records.size();
     scan.totalFiles += n;

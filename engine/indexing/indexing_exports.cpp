@@ -13,6 +13,7 @@
 #include "engine/core/engine_state.h"
 #include "engine/core/errors.h"
 #include "engine/core/index_install.h"
+#include "engine/core/index_views.h"
 #include "engine/indexing/drive_indexing.h"
 #include "engine/indexing/follow_index.h"
 #include "engine/indexing/indexing_job.h"
@@ -28,8 +29,8 @@ void storeRequest(EngineState& state, bool includeDirectories, bool allDrives) {
 // Drops the installed index: nothing is searchable until the next install.
 void installEmpty(EngineState& state) {
     {
-        std::unique_lock<std::shared_mutex> lock(state.indexLock);
-        installRecords(state.index, {});
+        IndexWriteView index(state);
+        installRecords(*index, {});
     }
     state.indexReady = false;
     state.indexedFileCount = 0;
@@ -42,8 +43,8 @@ void installCache(EngineState& state, CachedIndex&& cached) {
     pruneNonDirectories(store);
     const auto recordCount = static_cast<int64_t>(entryCount(store));
     {
-        std::unique_lock<std::shared_mutex> lock(state.indexLock);
-        installStore(state.index, store);
+        IndexWriteView index(state);
+        installStore(*index, store);
         state.indexRevision.fetch_add(1);
     }
     store = InstalledIndex();  // the replaced index, freed off the lock

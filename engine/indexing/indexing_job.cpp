@@ -11,6 +11,7 @@
 #include "engine/cache/index_cache.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/errors.h"
+#include "engine/core/index_views.h"
 #include "engine/core/work_ticket.h"
 #include "engine/indexing/drive_indexing.h"
 #include "engine/indexing/follow_index.h"
@@ -35,9 +36,9 @@ void saveCache(const IndexingJob& job, const std::vector<IndexedDrive>& drives) 
     CachedIndex snapshot;
     const IndexedDrive single = job.allDrives || drives.empty() ? IndexedDrive{} : drives.front();
     {
-        std::shared_lock<std::shared_mutex> lock(state.indexLock);
+        IndexReadView index(state);
         if (!current(job)) return;
-        snapshot = snapshotForCache(state.index, single.journalId, single.nextUsn, single.liveCapable,
+        snapshot = snapshotForCache(*index, single.journalId, single.nextUsn, single.liveCapable,
                                     job.includeDirectories, job.allDrives, std::u16string(1, job.driveLetter));
     }
     if (job.allDrives) saveDriveCaches(snapshot, drives);
@@ -51,8 +52,8 @@ bool installIfCurrent(const IndexingJob& job, Install install) {
     EngineState& state = engineState();
     std::lock_guard<std::mutex> control(state.controlLock);
     if (!current(job)) return false;
-    std::unique_lock<std::shared_mutex> lock(state.indexLock);
-    install(state.index);
+    IndexWriteView index(state);
+    install(*index);
     state.indexRevision.fetch_add(1);
     return true;
 }

@@ -9,6 +9,7 @@
 
 #include "engine/core/engine_state.h"
 #include "engine/core/errors.h"
+#include "engine/core/index_views.h"
 #include "engine/index/indexed_drive.h"
 #include "engine/live/folder_reconcile.h"
 #include "engine/live/live_session.h"
@@ -41,22 +42,22 @@ bool reconcile(LiveSession& session, const std::u16string& root, std::vector<Dir
     ReconcilePlan plan;
     uint64_t planned = 0;
     {
-        std::shared_lock<std::shared_mutex> lock(state.indexLock);
+        IndexReadView index(state);
         if (!sessionCurrent(session)) return false;
         planned = state.indexRevision.load();
-        plan = planReconcile(state.index, root, scans, session.includeDirectories, firstReference);
+        plan = planReconcile(*index, root, scans, session.includeDirectories, firstReference);
     }
     bool changed = false;
     {
-        std::unique_lock<std::shared_mutex> lock(state.indexLock);
+        IndexWriteView index(state);
         if (!sessionCurrent(session)) return false;
         // Another writer came between the two locks: match again, now holding the index.
         if (state.indexRevision.load() != planned) {
-            plan = planReconcile(state.index, root, scans, session.includeDirectories, firstReference);
+            plan = planReconcile(*index, root, scans, session.includeDirectories, firstReference);
         }
-        changed = applyReconcile(state.index, plan);
+        changed = applyReconcile(*index, plan);
         if (changed) {
-            state.indexedFileCount.store(static_cast<int64_t>(entryCount(state.index)));
+            state.indexedFileCount.store(static_cast<int64_t>(entryCount(*index)));
             state.indexRevision.fetch_add(1);
             // Marked with the change, so an unload that sees it also saves it.
             session.changed = true;

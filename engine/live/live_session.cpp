@@ -8,6 +8,7 @@
 #include "engine/cache/drive_caches.h"
 #include "engine/cache/index_cache.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/index_views.h"
 #include "engine/core/work_ticket.h"
 
 namespace {
@@ -43,7 +44,7 @@ void saveLiveChanges(LiveSession& session) {
     CachedIndex snapshot;
     std::vector<IndexedDrive> drives;
     {
-        std::shared_lock<std::shared_mutex> lock(state.indexLock);
+        IndexReadView index(state);
         // A newer start, load or unload owns the index now.
         if (!sessionCurrent(session)) return;
         session.changed = false;
@@ -54,7 +55,7 @@ void saveLiveChanges(LiveSession& session) {
                               liveCapable ? position : 0, liveCapable});
         }
         const IndexedDrive single = drives.empty() || session.allDrives ? IndexedDrive{} : drives.front();
-        snapshot = snapshotForCache(state.index, single.journalId, single.nextUsn, single.liveCapable,
+        snapshot = snapshotForCache(*index, single.journalId, single.nextUsn, single.liveCapable,
                                     session.includeDirectories, session.allDrives,
                                     std::u16string(1, session.driveLetter));
     }

@@ -11,6 +11,7 @@
 #include "base/win32_errors.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/errors.h"
+#include "engine/core/index_views.h"
 #include "engine/core/work_ticket.h"
 #include "engine/index/indexed_drive.h"
 #include "engine/indexing/usn_journal.h"
@@ -37,18 +38,18 @@ bool applyBatch(const std::vector<UsnChange>& batch, const WorkTicket& ticket, c
     EngineState& state = engineState();
     std::vector<FileLookup> lookups;
     {
-        std::shared_lock lock(state.indexLock);
+        IndexReadView index(state);
         if (ticket.superseded()) return false;
-        lookups = lookupsForBatch(state.index, driveRoot ? *driveRoot : installedRoot(state.index), batch);
+        lookups = lookupsForBatch(*index, driveRoot ? *driveRoot : installedRoot(*index), batch);
     }
     readLookups(lookups);
     std::vector<FileLookup> missed;
     {
-        std::unique_lock lock(state.indexLock);
+        IndexWriteView index(state);
         if (ticket.superseded()) return false;
-        if (applyUsnChanges(state.index, driveRoot ? *driveRoot : installedRoot(state.index), batch,
+        if (applyUsnChanges(*index, driveRoot ? *driveRoot : installedRoot(*index), batch,
                             state.includeDirectories.load(), lookups, missed)) {
-            state.indexedFileCount.store(static_cast<int64_t>(entryCount(state.index)));
+            state.indexedFileCount.store(static_cast<int64_t>(entryCount(*index)));
             state.indexRevision.fetch_add(1);
         }
         if (followed != nullptr) followed->appliedUsn = position;
@@ -57,8 +58,8 @@ bool applyBatch(const std::vector<UsnChange>& batch, const WorkTicket& ticket, c
     }
     if (!missed.empty()) {
         readLookups(missed);
-        std::unique_lock lock(state.indexLock);
-        if (!ticket.superseded()) fillLookedUp(state.index, missed);
+        IndexWriteView index(state);
+        if (!ticket.superseded()) fillLookedUp(*index, missed);
     }
     return true;
 }

@@ -10,6 +10,7 @@
 
 #include "base/utf_text.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/index_views.h"
 #include "engine/index/file_time.h"
 #include "engine/search/content_search.h"
 #include "engine/search/disk_checks.h"
@@ -208,8 +209,8 @@ SearchOutcome runSearch(const SearchArguments& arguments, SearchTiming& timing, 
     // certain ones (index order, the best of the ranked) and those that still
     // need the file system, in index order.
     const Clock::time_point scanStart = Clock::now();
-    std::shared_lock lock(state.indexLock);
-    const InstalledIndex& index = state.index;
+    IndexReadView view(state);
+    const InstalledIndex& index = *view;
     // The next key may narrow this search: then only its matches are looked at.
     const uint64_t revision = state.indexRevision.load();
     const bool keep = mode == CollectMode::Ranked && keepsMatches(filters.query);
@@ -228,7 +229,7 @@ SearchOutcome runSearch(const SearchArguments& arguments, SearchTiming& timing, 
     std::vector<RankedRow> bestRows;
     bestRows.reserve(scan.best.size());
     for (const Candidate& candidate : scan.best) bestRows.push_back({rowOf(index, candidate), candidate.position});
-    lock.unlock();
+    view.unlock();
 
     const SearchOutcome outcome = collect(arguments, filters, mode, limit, generation, scan, bestRows, timing, rows);
     if (outcome != SearchOutcome::Rows) return outcome;

@@ -11,6 +11,7 @@
 #include "engine/core/engine_state.h"
 #include "engine/core/errors.h"
 #include "engine/core/index_install.h"
+#include "engine/core/index_views.h"
 #include "include/kestrion.h"
 #include "tests/actions/tree_rows.h"
 #include "tests/support/installed_records.h"
@@ -57,19 +58,19 @@ protected:
 
     static void install(std::vector<FileRecord> records) {
         EngineState& state = engineState();
-        std::unique_lock<std::shared_mutex> lock(state.indexLock);
-        installRecords(state.index, std::move(records));
-        state.indexedFileCount.store(static_cast<int64_t>(entryCount(state.index)));
+        IndexWriteView index(state);
+        installRecords(*index, std::move(records));
+        state.indexedFileCount.store(static_cast<int64_t>(entryCount(*index)));
     }
 
     static size_t records() {
-        std::shared_lock<std::shared_mutex> lock(engineState().indexLock);
-        return entryCount(engineState().index);
+        IndexReadView index(engineState());
+        return entryCount(*index);
     }
 
     static bool holds(uint64_t reference) {
-        std::shared_lock<std::shared_mutex> lock(engineState().indexLock);
-        return positionOf(engineState().index, reference) != ReferenceTable::none;
+        IndexReadView index(engineState());
+        return positionOf(*index, reference) != ReferenceTable::none;
     }
 };
 

@@ -5,6 +5,7 @@
 
 #include "engine/core/engine_state.h"
 #include "engine/core/index_install.h"
+#include "engine/core/index_views.h"
 
 std::string patternBytes(size_t size, uint32_t seed) {
     std::string bytes(size, '\0');
@@ -20,8 +21,8 @@ std::string patternBytes(size_t size, uint32_t seed) {
 
 ScanTree::~ScanTree() {
     EngineState& state = engineState();
-    std::unique_lock lock(state.indexLock);
-    installRecords(state.index, {});
+    IndexWriteView index(state);
+    installRecords(*index, {});
     state.indexReady = false;
 }
 
@@ -48,8 +49,8 @@ void ScanTree::install() {
         records.push_back(std::move(record));
     }
     EngineState& state = engineState();
-    std::unique_lock lock(state.indexLock);
-    installRecords(state.index, std::move(records));
+    IndexWriteView index(state);
+    installRecords(*index, std::move(records));
     state.indexReady = true;
 }
 

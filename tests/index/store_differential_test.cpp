@@ -27,6 +27,7 @@
 #include "base/utf_text.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/index_install.h"
+#include "engine/core/index_views.h"
 #include "engine/index/cached_index.h"
 #include "engine/index/installed_index.h"
 #include "include/kestrion.h"
@@ -154,8 +155,8 @@ std::string runQuery(const Query& q) {
 }
 
 uint64_t indexDigest() {
-    std::shared_lock lock(engineState().indexLock);
-    const FileIndex snapshot = fileIndexOf(snapshotForCache(engineState().index, 0, 0, false, true, false, u"C"));
+    IndexReadView index(engineState());
+    const FileIndex snapshot = fileIndexOf(snapshotForCache(*index, 0, 0, false, true, false, u"C"));
     Digest digest;
     for (const FileRecord& r : snapshot.records) {
         digest.number(r.fileReference);
@@ -174,8 +175,8 @@ uint64_t indexDigest() {
 
 template <typename Change>
 void change(Change&& apply) {
-    std::unique_lock lock(engineState().indexLock);
-    apply(engineState().index);
+    IndexWriteView index(engineState());
+    apply(*index);
     engineState().indexRevision.fetch_add(1);
 }
 
@@ -193,8 +194,8 @@ std::vector<std::pair<std::string, uint64_t>> answers() {
         }
     };
     {
-        std::unique_lock lock(engineState().indexLock);
-        installRecords(engineState().index, generatedIndex());
+        IndexWriteView index(engineState());
+        installRecords(*index, generatedIndex());
         engineState().indexReady = true;
     }
     engineState().allDrives = false;
@@ -232,8 +233,8 @@ std::vector<std::pair<std::string, uint64_t>> answers() {
     stateAnswers("after subtree removals");
 
     {
-        std::unique_lock lock(engineState().indexLock);
-        installRecords(engineState().index, {});
+        IndexWriteView index(engineState());
+        installRecords(*index, {});
         engineState().indexReady = false;
     }
     return out;

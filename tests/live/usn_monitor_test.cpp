@@ -10,6 +10,7 @@
 #include "engine/core/engine_state.h"
 #include "engine/core/errors.h"
 #include "engine/core/index_install.h"
+#include "engine/core/index_views.h"
 #include "engine/indexing/mft_indexer.h"
 #include "tests/support/eventually.h"
 #include "tests/support/ntfs_image.h"
@@ -42,9 +43,9 @@ protected:
         nextUsn = built.nextUsn;
         EngineState& state = engineState();
         state.includeDirectories = includeDirectories;
-        std::unique_lock<std::shared_mutex> lock(state.indexLock);
-        installIndex(state.index, std::move(built));
-        state.indexedFileCount.store(static_cast<int64_t>(entryCount(state.index)));
+        IndexWriteView index(state);
+        installIndex(*index, std::move(built));
+        state.indexedFileCount.store(static_cast<int64_t>(entryCount(*index)));
     }
 
     void start(bool includeDirectories = true) {
@@ -56,30 +57,30 @@ protected:
     void TearDown() override {
         EngineState& state = engineState();
         state.liveGeneration.fetch_add(1);
-        std::unique_lock<std::shared_mutex> lock(state.indexLock);
-        installRecords(state.index, {});
+        IndexWriteView index(state);
+        installRecords(*index, {});
     }
 
     static std::optional<FileRecord> recordOf(uint64_t reference) {
         EngineState& state = engineState();
-        std::shared_lock<std::shared_mutex> lock(state.indexLock);
-        const uint32_t position = positionOf(state.index, reference);
+        IndexReadView index(state);
+        const uint32_t position = positionOf(*index, reference);
         if (position == ReferenceTable::none) return std::nullopt;
-        return recordAt(state.index, position);
+        return recordAt(*index, position);
     }
 
     static bool hasPath(const std::u16string& path) {
         EngineState& state = engineState();
-        std::shared_lock<std::shared_mutex> lock(state.indexLock);
-        for (const FileRecord& record : installedRecords(state.index)) {
+        IndexReadView index(state);
+        for (const FileRecord& record : installedRecords(*index)) {
             if (record.path == path) return true;
         }
         return false;
     }
 
     static size_t recordCount() {
-        std::shared_lock<std::shared_mutex> lock(engineState().indexLock);
-        return entryCount(engineState().index);
+        IndexReadView index(engineState());
+        return entryCount(*index);
     }
 
     bool pathIs(uint64_t reference, const std::u16string& path) {
@@ -203,8 +204,8 @@ TEST_F(LiveUpdates, ANameWithALoneSurrogateTakesTheItemAndItsSubtreeOut) {
     EXPECT_TRUE(recordOf(sibling));
     for (const std::u16string_view path : {u"inside.txt", u"\uFFFD"}) {
         EngineState& state = engineState();
-        std::shared_lock<std::shared_mutex> lock(state.indexLock);
-        for (const FileRecord& record : installedRecords(state.index)) {
+        IndexReadView index(state);
+        for (const FileRecord& record : installedRecords(*index)) {
             EXPECT_EQ(record.path.find(path), std::u16string::npos) << wideToUtf8(record.path);
         }
     }
@@ -250,8 +251,8 @@ TEST_F(LiveUpdates, AChangedJournalAsksForAReindexAndKeepsTheIndex) {
         const uint64_t id = built.journalId;
         const int64_t position = built.nextUsn;
         {
-            std::unique_lock<std::shared_mutex> lock(engineState().indexLock);
-            installIndex(engineState().index, std::move(built));
+            IndexWriteView index(engineState());
+            installIndex(*index, std::move(built));
         }
         test.change(fresh);
         clearLastError();

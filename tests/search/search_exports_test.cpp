@@ -7,6 +7,7 @@
 #include "engine/core/engine_state.h"
 #include "engine/core/errors.h"
 #include "engine/core/index_install.h"
+#include "engine/core/index_views.h"
 #include "include/kestrion.h"
 
 namespace {
@@ -32,12 +33,12 @@ protected:
         records[1].isDirectory = true;
         records[1].category = 5;
         records[1].fileReference = 2;
-        std::unique_lock lock(engineState().indexLock);
-        installRecords(engineState().index, std::move(records));
+        IndexWriteView index(engineState());
+        installRecords(*index, std::move(records));
     }
     void TearDown() override {
-        std::unique_lock lock(engineState().indexLock);
-        installRecords(engineState().index, {});
+        IndexWriteView index(engineState());
+        installRecords(*index, {});
     }
 };
 
@@ -71,8 +72,8 @@ TEST_F(SearchExports, AnExpressionTooComplexToMatchAnswersAnEmptyArrayAndSaysWhy
     std::vector<FileRecord> records(1);
     records[0].path = u"C:\\docs\\" + std::u16string(40, u'a') + u"!";
     {
-        std::unique_lock lock(engineState().indexLock);
-        installRecords(engineState().index, std::move(records));
+        IndexWriteView index(engineState());
+        installRecords(*index, std::move(records));
     }
     clearLastError();
     EXPECT_EQ(searchText("regex:(a|aa)+c|!$"), "[]");

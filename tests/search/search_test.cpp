@@ -17,6 +17,7 @@
 #include "base/utf_text.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/errors.h"
+#include "engine/core/index_views.h"
 #include "engine/indexing/volume_walk.h"
 #include "engine/search/disk_checks.h"
 #include "engine/search/ranking.h"
@@ -80,7 +81,10 @@ TEST(Search, EmptyQueryListsRecordsInIndexOrderUpToTheLimit) {
     const Found all = search("");
     ASSERT_EQ(all.outcome, SearchOutcome::Rows);
     ASSERT_EQ(all.rows.size(), 200u);
-    for (size_t i = 0; i < 200; ++i) EXPECT_EQ(all.rows[i].path, pathAt(engineState().index, i));
+    {
+        IndexReadView index(engineState());
+        for (size_t i = 0; i < 200; ++i) EXPECT_EQ(all.rows[i].path, pathAt(*index, i));
+    }
     EXPECT_EQ(all.timing.inspected, 200u);  // index order stops at the limit
     EXPECT_EQ(all.timing.rowCount, 200u);
 
@@ -152,7 +156,7 @@ TEST(Search, DetailsAreReadOnlyWhenNeededAndNeverStored) {
     EXPECT_EQ(filled.rows[0].size, 12u);
     EXPECT_GT(filled.rows[0].modifiedUnix, 0);
     EXPECT_EQ(filled.rows[0].changedUnix, filled.rows[0].modifiedUnix);
-    EXPECT_EQ(engineState().index.size[0], 0u);
+    EXPECT_EQ(IndexReadView(engineState())->size[0], 0u);
 
     arguments.fillDetails = false;
     arguments.minSize = 13;  // a size filter reads details too

@@ -11,6 +11,7 @@
 #include "base/path_text.h"
 #include "base/utf_text.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/index_views.h"
 #include "engine/index/installed_index.h"
 #include "engine/search/query_parser.h"
 #include "engine/search/regex_literal.h"
@@ -172,8 +173,8 @@ TEST(SearchNarrowing, TheLastMatchesServeOnlyTheRevisionTheyWereFoundIn) {
     EngineState& state = engineState();
     {
         // Changed behind the revision's back: a narrowed search cannot see it.
-        std::unique_lock lock(state.indexLock);
-        upsertRecord(state.index, 99, 0, u"C:\\a\\report new.txt", false, nullptr);
+        IndexWriteView index(state);
+        upsertRecord(*index, 99, 0, u"C:\\a\\report new.txt", false, nullptr);
     }
     EXPECT_EQ(answer(report).find("report new"), std::string::npos);
     state.indexRevision.fetch_add(1);

@@ -5,6 +5,7 @@
 #include <shared_mutex>
 
 #include "engine/core/engine_state.h"
+#include "engine/core/index_views.h"
 #include "engine/indexing/indexing_job.h"
 #include "include/kestrion.h"
 #include "tests/support/eventually.h"
@@ -20,9 +21,9 @@ bool indexingThreadsEnded() {
 
 std::vector<std::u16string> installedPaths() {
     EngineState& state = engineState();
-    std::shared_lock<std::shared_mutex> lock(state.indexLock);
+    IndexReadView index(state);
     std::vector<std::u16string> paths;
-    for (const FileRecord& record : installedRecords(state.index)) paths.push_back(record.path);
+    for (const FileRecord& record : installedRecords(*index)) paths.push_back(record.path);
     return paths;
 }
 

@@ -4,19 +4,20 @@
 
 #include "engine/core/engine_state.h"
 #include "engine/core/index_install.h"
+#include "engine/core/index_views.h"
 
 InstalledRecords::InstalledRecords(std::vector<FileRecord> records, bool allDrives) {
-    std::unique_lock lock(engineState().indexLock);
+    IndexWriteView index(engineState());
     uint64_t reference = 1;
     for (FileRecord& record : records) record.fileReference = reference++;
-    installRecords(engineState().index, std::move(records));
+    installRecords(*index, std::move(records));
     engineState().indexReady = true;
     engineState().allDrives = allDrives;
 }
 
 InstalledRecords::~InstalledRecords() {
-    std::unique_lock lock(engineState().indexLock);
-    installRecords(engineState().index, {});
+    IndexWriteView index(engineState());
+    installRecords(*index, {});
     engineState().indexReady = false;
     engineState().allDrives = false;
 }

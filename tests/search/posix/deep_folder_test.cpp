@@ -10,6 +10,7 @@
 #include "base/utf_text.h"
 #include "engine/core/index_install.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/index_views.h"
 #include "include/kestrion.h"
 
 namespace {
@@ -33,8 +34,8 @@ TEST(DeepFolders, SearchOnASmallStackReadsEveryLevel) {
     record.path = path + u"\\leaf.txt";
     record.extension = u"txt";
     {
-        std::unique_lock lock(engineState().indexLock);
-        installRecords(engineState().index, {record});
+        IndexWriteView index(engineState());
+        installRecords(*index, {record});
         engineState().indexReady = true;
     }
     // 256 KiB: a few thousand frames of a recursive walk up the tree.
@@ -48,8 +49,8 @@ TEST(DeepFolders, SearchOnASmallStackReadsEveryLevel) {
     pthread_attr_destroy(&attributes);
     EXPECT_NE(searched.json.find("leaf.txt"), std::string::npos);
     {
-        std::unique_lock lock(engineState().indexLock);
-        installRecords(engineState().index, {});
+        IndexWriteView index(engineState());
+        installRecords(*index, {});
         engineState().indexReady = false;
     }
 }

@@ -20,6 +20,7 @@
 
 #include "base/utf_text.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/index_views.h"
 #include "engine/indexing/mft_indexer.h"
 #include "include/kestrion.h"
 #include "tests/stress/posix/volume_churn.h"
@@ -157,8 +158,8 @@ std::vector<RecordKey> keysOf(const std::vector<FileRecord>& records) {
 }
 
 std::vector<RecordKey> installedKeys() {
-    std::shared_lock lock(engineState().indexLock);
-    return keysOf(installedRecords(engineState().index));
+    IndexReadView index(engineState());
+    return keysOf(installedRecords(*index));
 }
 
 TEST(Stress, SearchesLiveUpdatesRestartsDeletesAndDuplicateScansAtOnce) {
