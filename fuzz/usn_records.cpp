@@ -80,24 +80,22 @@ bool namesStayUnique(const FileIndex& base, const std::vector<UsnChange>& batch)
 }
 
 void checkIndex(const InstalledIndex& installed, bool uniqueNames) {
-    if (installed.positions.size() != installed.records.size()) std::abort();
-    for (size_t i = 0; i < installed.records.size(); ++i) {
-        const auto position = installed.positions.find(installed.records[i].fileReference);
-        if (position == installed.positions.end() || position->second != i) std::abort();
+    for (size_t i = 0; i < entryCount(installed); ++i) {
+        if (positionOf(installed, installed.fileReference[i]) != i) std::abort();
     }
     if (!uniqueNames) return;
     ReferenceMap<std::u16string> memo;
     memo.emplace(installed.rootReference, installed.rootPath);
     ReferenceSet visiting;
     std::u16string path;
-    for (const FileRecord& record : installed.records) {
-        if (!record.isDirectory) continue;
+    for (size_t i = 0; i < entryCount(installed); ++i) {
+        if (installed.isDirectory[i] == 0) continue;
         visiting.clear();
-        if (!resolvePath(installed.directories, installed.rootReference, installed.rootPath, record.fileReference,
-                         memo, visiting, path)) {
+        if (!resolvePath(installed.directories, installed.rootReference, installed.rootPath,
+                         installed.fileReference[i], memo, visiting, path)) {
             std::abort();  // a folder record whose folder no longer reaches the root
         }
-        if (!equalsIgnoreCase(path, record.path)) std::abort();
+        if (!equalsIgnoreCase(path, pathAt(installed, i))) std::abort();
     }
 }
 
