@@ -13,6 +13,7 @@
 #include "engine/core/index_views.h"
 #include "engine/duplicates/file_hashes.h"
 #include "engine/duplicates/worker_pool.h"
+#include "engine/index/entry_paths.h"
 #include "engine/index/file_time.h"
 #include "platform/files.h"
 
@@ -29,6 +30,30 @@ struct Candidates {
     std::vector<int64_t> modified;
     std::vector<char> isCandidate;  // one byte per slot: written by several threads
 };
+
+// Every entry's path and folder flag, in index order. Under the shared lock
+// only the columns that make paths are copied, at the speed of memory; the
+// paths are built after it.
+std::vector<FileRecord> recordsToScan(EngineState& state) {
+    InstalledIndex columns;
+    {
+        IndexReadView index(state);
+        columns.folder = index->folder;
+        columns.nameStart = index->nameStart;
+        columns.nameLength = index->nameLength;
+        columns.isDirectory = index->isDirectory;
+        columns.names = index->names;
+        columns.folders.parent = index->folders.parent;
+        columns.folders.name = index->folders.name;
+    }
+    std::vector<FileRecord> records(columns.folder.size());
+    EntryPaths paths(columns);
+    for (size_t i = 0; i < records.size(); ++i) {
+        paths.pathOf(i, records[i].path);
+        records[i].isDirectory = columns.isDirectory[i] != 0;
+    }
+    return records;
+}
 
 Candidates readAttributes(const std::vector<FileRecord>& records, uint64_t minSize) {
     const size_t n = records.size();
@@ -320,11 +345,7 @@ std::vector<DuplicateGroup> findDuplicates(const DuplicateLimits& limits) {
     DuplicateScan& scan = duplicateScan();
     EngineState& state = engineState();
     // The copy lets indexing and live updates go on while the files are read.
-    std::vector<FileRecord> records;
-    {
-        IndexReadView index(state);
-        records = installedRecords(*index);
-    }
+    std::vector<FileRecord> records = recordsToScan(state);
     const size_t n = records.size();
     scan.totalFiles += n;
 
