@@ -118,7 +118,7 @@ public:
             const size_t i = shared_.list != nullptr ? (*shared_.list)[at] : at;
             if (shared_.builtPaths) shared_.builtPaths->prefetch(at + 16);
             if (shared_.list != nullptr) prefetchListed(at);
-            else prefetchFolder(at + 16);
+            else if (request_.mode == CollectMode::Ranked) prefetchFolder(at + 16);
             ++rows_.visited;
             const Step step = visit(i);
             if (step == Step::Next) continue;
