@@ -82,7 +82,9 @@ std::vector<uint32_t> nameHolders(const InstalledIndex& index, const std::u16str
     // A name across two stretches may be found by both.
     std::vector<uint32_t> holders;
     for (const std::vector<uint32_t>& part : found) holders.insert(holders.end(), part.begin(), part.end());
-    std::sort(holders.begin(), holders.end());
+    // Names lie in index order in an arena built in one go; updates can
+    // move them.
+    if (!std::is_sorted(holders.begin(), holders.end())) std::sort(holders.begin(), holders.end());
     holders.erase(std::unique(holders.begin(), holders.end()), holders.end());
     return holders;
 }
