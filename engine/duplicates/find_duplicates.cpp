@@ -45,6 +45,7 @@ std::vector<FileRecord> recordsToScan(EngineState& state) {
         columns.names = index->names;
         columns.folders.parent = index->folders.parent;
         columns.folders.name = index->folders.name;
+        columns.folders.pathLength = index->folders.pathLength;
     }
     std::vector<FileRecord> records(columns.folder.size());
     EntryPaths paths(columns);

@@ -23,7 +23,7 @@ public:
             return;
         }
         folderPath(node);
-        const uint32_t length = length_[node];
+        const uint32_t length = index_.folders.pathLength[node];
         // One resize and two copies: this runs for every record of a scan.
         out.resize(length + 1 + name.size());
         char16_t* to = out.data();
@@ -36,7 +36,6 @@ public:
     // entries first use them, for a pass that reads nearly every path; then
     // prefetch() can ask for them ahead.
     void buildAll() {
-        if (length_.empty()) length_.resize(start_.size());
         for (const uint32_t node : index_.folder) {
             if (node != 0) folderPath(node);
         }
@@ -49,7 +48,7 @@ public:
         const uint32_t node = index_.folder[position];
         if (node == 0 || start_[node] == unknown) return;
         __builtin_prefetch(arena_.data() + start_[node]);
-        __builtin_prefetch(arena_.data() + start_[node] + length_[node]);
+        __builtin_prefetch(arena_.data() + start_[node] + index_.folders.pathLength[node]);
     }
 
     // The length of the entry's path.
@@ -63,7 +62,7 @@ public:
     std::u16string_view folderText(uint32_t node) {
         if (node == 0) return {};
         folderPath(node);
-        return {arena_.data() + start_[node], length_[node]};
+        return {arena_.data() + start_[node], index_.folders.pathLength[node]};
     }
 
 private:
@@ -75,7 +74,6 @@ private:
     // A loop, as such a tree may also be deeper than a thread's stack allows.
     void folderPath(uint32_t node) {
         if (start_[node] != unknown) return;
-        if (length_.empty()) length_.resize(start_.size());
         const std::vector<uint32_t>& parents = index_.folders.parent;
         chain_.clear();
         uint32_t built = node;
@@ -84,7 +82,7 @@ private:
         if (built != 0) {
             // The ancestor's text lies before the end: grow first, then copy
             // it into the new room (the two never overlap).
-            const uint32_t length = length_[built];
+            const uint32_t length = index_.folders.pathLength[built];
             arena_.resize(start + length);
             std::copy_n(arena_.data() + start_[built], length, arena_.data() + start);
         }
@@ -93,12 +91,10 @@ private:
             arena_.append(index_.folders.name[*it]);
         }
         start_[node] = start;
-        length_[node] = static_cast<uint32_t>(arena_.size() - start);
     }
 
     const InstalledIndex& index_;
     std::vector<uint32_t> start_;
-    std::vector<uint32_t> length_;
     std::u16string arena_;
     std::vector<uint32_t> chain_;
 };

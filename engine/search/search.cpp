@@ -4,8 +4,6 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
-#include <mutex>
-#include <shared_mutex>
 #include <utility>
 
 #include "base/utf_text.h"
@@ -39,11 +37,6 @@ bool readDetails(SearchRow& row) {
     row.modifiedUnix = unixFromFileTime(attributes.lastWriteTime);
     row.changedUnix = row.modifiedUnix;
     return true;
-}
-
-bool inRanges(const SearchArguments& arguments, uint64_t size, int64_t createdUnix) {
-    return size >= arguments.minSize && size <= arguments.maxSize && createdUnix >= arguments.createdFrom &&
-           createdUnix <= arguments.createdTo;
 }
 
 CollectMode collectModeOf(const Filters& filters, size_t limit) {

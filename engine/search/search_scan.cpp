@@ -39,18 +39,15 @@ bool hasStoredDetails(const InstalledIndex& index, size_t i) {
     return index.isDirectory[i] != 0 || index.createdUnix[i] > 0 || index.modifiedUnix[i] > 0 || index.size[i] != 0;
 }
 
-// The record's stored size and times, or zeros while they are unknown.
-void storedDetails(const InstalledIndex& index, size_t i, Candidate& candidate) {
+// The record's stored size and times, or zeros while they are unknown;
+// whether they are stored.
+bool storedDetails(const InstalledIndex& index, size_t i, Candidate& candidate) {
     const bool stored = hasStoredDetails(index, i);
     candidate.size = stored ? index.size[i] : 0;
     candidate.createdUnix = stored ? index.createdUnix[i] : 0;
     candidate.modifiedUnix = stored ? index.modifiedUnix[i] : 0;
     candidate.changedUnix = stored ? index.changedUnix[i] : 0;
-}
-
-bool inRanges(const SearchArguments& arguments, uint64_t size, int64_t createdUnix) {
-    return size >= arguments.minSize && size <= arguments.maxSize && createdUnix >= arguments.createdFrom &&
-           createdUnix <= arguments.createdTo;
+    return stored;
 }
 
 constexpr size_t noEnd = SIZE_MAX;
@@ -200,8 +197,7 @@ private:
         // each is another column, far from the rest for a scattered record.
         bool needsDetails = false;
         if (filters_.needDetails) {
-            storedDetails(index_, i, candidate);
-            needsDetails = !hasStoredDetails(index_, i);
+            needsDetails = !storedDetails(index_, i, candidate);
             if (!needsDetails && !inRanges(arguments, candidate.size, candidate.createdUnix)) return Step::Next;
         }
         std::u16string& path = scratch_.path;
@@ -387,6 +383,11 @@ void DriveBuckets::add(Collected collected) {
     const size_t slot = slots.at(driveKey(collected.row.path));
     if (!collected.pending) ++certain[slot];
     buckets[slot].push_back(std::move(collected));
+}
+
+bool inRanges(const SearchArguments& arguments, uint64_t size, int64_t createdUnix) {
+    return size >= arguments.minSize && size <= arguments.maxSize && createdUnix >= arguments.createdFrom &&
+           createdUnix <= arguments.createdTo;
 }
 
 SearchRow rowOf(const InstalledIndex& index, const Candidate& candidate) {

@@ -92,6 +92,9 @@ struct DriveBuckets {
 
 SearchRow rowOf(const InstalledIndex& index, const Candidate& candidate);
 
+// Whether a size and creation time lie within the search's ranges.
+bool inRanges(const SearchArguments& arguments, uint64_t size, int64_t createdUnix);
+
 // What one search asks of the index.
 struct ScanRequest {
     const SearchArguments& arguments;
