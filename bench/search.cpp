@@ -41,11 +41,7 @@
 namespace {
 
 // KESTRION_BENCH_RECORDS sets another size (the 10,000,000-record figures).
-size_t recordCountOf() {
-    const char* text = std::getenv("KESTRION_BENCH_RECORDS");
-    return text != nullptr && std::atol(text) > 0 ? static_cast<size_t>(std::atol(text)) : 1000000;
-}
-const size_t recordCount = recordCountOf();
+const size_t recordCount = benchRecordCount();
 
 void install(std::vector<FileRecord>&& records) {
     IndexWriteView index(engineState());
