@@ -188,18 +188,12 @@ void compactNamesIfWasteful(InstalledIndex& installed) {
     rebuildOwners(installed);
 }
 
-// Length of every folder node's path: a copy, as the callers intern
-// folders while they read it.
-std::vector<uint32_t> folderPathLengths(const FolderTree& tree) { return tree.pathLength; }
-
 bool sameText(std::u16string_view a, std::u16string_view b, bool ignoreCase) {
     return ignoreCase ? equalsIgnoreCase(a, b) : a == b;
 }
 
 // Which folder nodes lie at or below path: 1 for those, 0 for the rest.
-// lengths: folderPathLengths of the tree.
-std::vector<uint8_t> foldersAtOrBelow(const InstalledIndex& installed, std::u16string_view path, bool ignoreCase,
-                                      const std::vector<uint32_t>& lengths) {
+std::vector<uint8_t> foldersAtOrBelow(const InstalledIndex& installed, std::u16string_view path, bool ignoreCase) {
     const FolderTree& tree = installed.folders;
     constexpr uint8_t unknown = 2;
     std::vector<uint8_t> marks(tree.parent.size(), unknown);
@@ -210,7 +204,7 @@ std::vector<uint8_t> foldersAtOrBelow(const InstalledIndex& installed, std::u16s
         for (uint32_t up = node; marks[up] == unknown; up = tree.parent[up]) chain.push_back(up);
         for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
             uint8_t mark = marks[tree.parent[*it]];
-            if (mark == 0 && lengths[*it] == path.size()) {
+            if (mark == 0 && tree.pathLength[*it] == path.size()) {
                 text.clear();
                 appendFolderPath(installed, *it, text);
                 mark = sameText(text, path, ignoreCase) ? 1 : 0;
@@ -223,10 +217,10 @@ std::vector<uint8_t> foldersAtOrBelow(const InstalledIndex& installed, std::u16s
 }
 
 // Whether the entry's own path is exactly path (or equal ignoring case).
-bool entryPathIs(const InstalledIndex& installed, size_t position, std::u16string_view path,
-                 const std::vector<uint32_t>& lengths, bool ignoreCase, std::u16string& scratch) {
+bool entryPathIs(const InstalledIndex& installed, size_t position, std::u16string_view path, bool ignoreCase,
+                 std::u16string& scratch) {
     const uint32_t node = installed.folder[position];
-    const size_t length = (node == 0 ? 0 : lengths[node] + 1) + installed.nameLength[position];
+    const size_t length = (node == 0 ? 0 : installed.folders.pathLength[node] + 1) + installed.nameLength[position];
     if (length != path.size()) return false;
     pathAt(installed, position, scratch);
     return sameText(scratch, path, ignoreCase);
@@ -257,11 +251,10 @@ size_t eraseEntriesWhere(InstalledIndex& installed, bool forgetFolders, Gone gon
 
 size_t removeAtOrBelow(InstalledIndex& installed, std::u16string_view path, bool ignoreCase, bool forgetFolders) {
     if (path.empty()) return 0;
-    const std::vector<uint32_t> lengths = folderPathLengths(installed.folders);
-    const std::vector<uint8_t> below = foldersAtOrBelow(installed, path, ignoreCase, lengths);
+    const std::vector<uint8_t> below = foldersAtOrBelow(installed, path, ignoreCase);
     std::u16string scratch;
     return eraseEntriesWhere(installed, forgetFolders, [&](size_t i) {
-        return below[installed.folder[i]] != 0 || entryPathIs(installed, i, path, lengths, ignoreCase, scratch);
+        return below[installed.folder[i]] != 0 || entryPathIs(installed, i, path, ignoreCase, scratch);
     });
 }
 
@@ -385,10 +378,9 @@ uint32_t nameOwner(const InstalledIndex& installed, size_t offset, uint32_t& sta
 }
 
 uint32_t positionAtPath(const InstalledIndex& installed, std::u16string_view path) {
-    const std::vector<uint32_t> lengths = folderPathLengths(installed.folders);
     std::u16string scratch;
     for (size_t i = 0; i < entryCount(installed); ++i) {
-        if (entryPathIs(installed, i, path, lengths, false, scratch)) return static_cast<uint32_t>(i);
+        if (entryPathIs(installed, i, path, false, scratch)) return static_cast<uint32_t>(i);
     }
     return ReferenceTable::none;
 }
@@ -501,8 +493,7 @@ void renamePathPrefix(InstalledIndex& installed, std::u16string_view oldPath, st
     if (oldPath.empty() || newPath.empty() || equalsIgnoreCase(oldPath, newPath)) return;
     // The folders below the old path move as a whole: each becomes the node of
     // its new path, and the entries inside only change their folder.
-    const std::vector<uint32_t> lengths = folderPathLengths(installed.folders);
-    const std::vector<uint8_t> below = foldersAtOrBelow(installed, oldPath, true, lengths);
+    const std::vector<uint8_t> below = foldersAtOrBelow(installed, oldPath, true);
     // New node by old node, 0 until first needed: one look-up per entry
     // below, in an array, as there may be millions.
     std::vector<uint32_t> moved(installed.folders.parent.size(), 0);
@@ -524,7 +515,7 @@ void renamePathPrefix(InstalledIndex& installed, std::u16string_view oldPath, st
         const uint32_t node = installed.folder[i];
         if (below[node] != 0) {
             installed.folder[i] = movedFolder(node);
-        } else if (entryPathIs(installed, i, oldPath, lengths, true, scratch)) {
+        } else if (entryPathIs(installed, i, oldPath, true, scratch)) {
             installed.folder[i] = newNameFrom == 0 ? 0 : internFolder(installed.folders, newFolder);
             installed.unusedNameUnits += installed.nameLength[i];
             moveName(installed, i, ReferenceTable::none);
