@@ -11,11 +11,12 @@
 #include <vector>
 
 #include "engine/duplicates/duplicate_scan.h"
+#include "platform/processors.h"
 
-// Threads for items work items: one fewer than the hardware threads on small
+// Threads for items work items: one fewer than the usable processors on small
 // machines, two fewer on larger ones, 3 when the count is unknown, never more
 // than the items and never fewer than one.
-size_t workerCount(size_t items, unsigned hardwareThreads = std::thread::hardware_concurrency());
+size_t workerCount(size_t items, unsigned hardwareThreads = static_cast<unsigned>(usableProcessors()));
 
 // Runs process(i) for every i below items on workerCount(items) threads and
 // joins them; process returns how many files item i stood for (an item may be

@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/processors.h"
+
 namespace {
 
 std::atomic<size_t>& threadsForTesting() {
@@ -21,7 +23,7 @@ enum Answer : unsigned char { unknown, passed, failed };
 
 size_t diskCheckThreads() {
     if (const size_t fixed = threadsForTesting().load()) return fixed;
-    return std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+    return std::clamp<size_t>(usableProcessors(), 1, 8);
 }
 
 void setDiskCheckThreadsForTesting(size_t threads) { threadsForTesting().store(threads); }

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/processors.h"
+
 namespace {
 
 std::atomic<size_t>& workersForTesting() {
@@ -112,7 +114,7 @@ void runOnCaller(size_t chunks, const std::function<void(size_t, size_t)>& scan)
 
 size_t searchWorkers() {
     if (const size_t fixed = workersForTesting().load()) return fixed;
-    return std::max<size_t>(std::thread::hardware_concurrency(), 1);
+    return usableProcessors();
 }
 
 size_t searchChunks(size_t items, size_t workers, size_t minimum, size_t most) {
