@@ -319,6 +319,8 @@ private:
 
     // Whether bits holds a run of at least `length` set bits.
     static bool hasRunOf(uint64_t bits, size_t length) {
+        // Longer than the word: none (and a shift by its width is undefined).
+        if (length > wordBits) return false;
         size_t run = 1;  // each set bit of bits now starts a run this long
         for (; run * 2 <= length; run *= 2) bits &= bits >> run;
         if (run < length) bits &= bits >> (length - run);
