@@ -129,6 +129,11 @@ TEST_F(KestrionCli, BadArgumentsExitTwoWithAMessage) {
         {"search", "--limit", "ten", "x"},
         {"search", "--min-size", "10Q", "x"},
         {"search", "--created-after", "2024-13-01", "x"},
+        {"search", "--created-after", "2024-02-30", "x"},
+        {"search", "--created-before", "2023-02-29", "x"},
+        {"search", "--created-after", "2024-04-31T10:00Z", "x"},
+        {"search", "--created-after", "2024-01-01T00:00+99:99", "x"},
+        {"search", "--created-after", "2024-01-01T00:00-24:00", "x"},
         {"search", "--category", "colour", "x"},
         {"search", "--drive", "T", "--all-drives", "x"},
         {"duplicates", "--max-files", "1"},
@@ -136,9 +141,14 @@ TEST_F(KestrionCli, BadArgumentsExitTwoWithAMessage) {
     };
     for (const std::vector<std::string>& arguments : cases) {
         const Outcome result = run(arguments);
-        EXPECT_EQ(result.status, 2) << arguments.back();
-        EXPECT_FALSE(result.err.empty()) << arguments.back();
+        const std::string shown = ::testing::PrintToString(arguments);
+        EXPECT_EQ(result.status, 2) << shown;
+        EXPECT_FALSE(result.err.empty()) << shown;
     }
+    // A leap day and the widest offsets are dates.
+    const Outcome leap =
+        run({"search", "--drive", "T", "--created-after", "2024-02-29", "--created-before", "2024-03-01T00:00+23:59", "x"});
+    EXPECT_EQ(leap.status, 0) << leap.err;
 }
 
 TEST_F(KestrionCli, ScriptedInteractiveSearchPrintsRowsAndTiming) {
