@@ -114,12 +114,14 @@ TEST_F(KestrionCli, NoMatchIsNoFailureButABadRegexIs) {
     result = run({"search", "--drive", "T", "regex:(abc"});
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.err.find("Invalid regex query."), std::string::npos) << result.err;
-    // The engine keeps that error text through later searches: a second bad
-    // expression is still reported, a plain query after it is no failure.
+    // A second bad expression is reported too, a plain query after it is no failure.
     result = run({"--drive", "T"}, "RE:(abc\nre:[x\nnothing-like-this\n");
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "kestrion: Invalid regex query.\nkestrion: Invalid regex query.\n");
     EXPECT_NE(result.out.find("No matches"), std::string::npos) << result.out;
+    result = run({"search", "--drive", "T", std::string(40000, 'a')});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("kestrion: The query is too long (the limit is 32 KiB).\n"), std::string::npos) << result.err;
 }
 
 TEST_F(KestrionCli, BadArgumentsExitTwoWithAMessage) {
