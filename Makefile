@@ -1,6 +1,6 @@
 # The two commands: `make run` and `make test`. Each first installs what is
 # missing (scripts/bootstrap), then configures and builds what it needs.
-.PHONY: all bootstrap build build-linux build-windows build-asan build-tsan build-fuzz dist test test-tsan fuzz run clean
+.PHONY: all bootstrap build build-linux build-windows build-asan build-tsan build-fuzz dist test test-tsan test-fuzz fuzz run clean
 
 all: build
 
@@ -29,8 +29,9 @@ build: build-linux build-windows dist
 dist: build-windows
 	cmake --build --preset windows --target dist
 
-# Native suite under ASan+UBSan, Windows suite under Wine.
-test: build build-asan
+# Native suite under ASan+UBSan, Windows suite under Wine; first every fuzz
+# target briefly (test-fuzz).
+test: build build-asan test-fuzz
 	@scripts/run-tests linux-asan
 
 # Native suite under ThreadSanitizer.
@@ -40,9 +41,14 @@ test-tsan: build-tsan
 build-fuzz: bootstrap build/fuzz/build.ninja
 	cmake --build --preset fuzz
 
-# Each fuzz target for FUZZ_SECONDS (default 60) from fuzz/corpus.
+# Each fuzz target for FUZZ_SECONDS (default 60) from fuzz/corpus, side by side.
 fuzz: build-fuzz
 	@scripts/run-fuzz $(or $(FUZZ_SECONDS),60)
+
+# Every fuzz target for 20 s side by side from its corpus, with a fixed seed:
+# an input that once broke a target is tried on every test run.
+test-fuzz: build-fuzz
+	@FUZZ_SEED=1 scripts/run-fuzz 20
 
 # Builds only the command-line host and starts it: interactive search on the
 # default drive. Arguments go through ARGS, e.g. make run ARGS='search foo'.

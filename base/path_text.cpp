@@ -3,6 +3,7 @@
 #include <bit>
 
 #include "base/ascii.h"
+#include "base/utf_text.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -35,4 +36,8 @@ std::u16string extensionOf(std::u16string_view name) {
     const size_t dot = name.rfind(u'.');
     if (dot == std::u16string_view::npos || dot == 0 || dot + 1 == name.size()) return {};
     return asciiLower(name.substr(dot + 1));
+}
+
+bool isHoldableName(std::u16string_view name) {
+    return name.find_first_of(std::u16string_view(u"\\/\0", 3)) == std::u16string_view::npos && !holdsLoneSurrogate(name);
 }

@@ -140,6 +140,39 @@ void searchQuery(benchmark::State& state, const char* query) {
     state.counters["threads"] = static_cast<double>(state.range(0) == 0 ? searchWorkers() : state.range(0));
 }
 
+// Queries just under the 32 KiB limit, of the kinds whose work once grew with
+// their length: each should cost what its short form costs.
+std::string longQuery(std::string_view kind) {
+    constexpr size_t limit = 32 * 1024;
+    std::string query;
+    if (kind == "repeated_word") {
+        while (query.size() + 7 <= limit) query += "report ";
+    } else if (kind == "fuzzy") {
+        query = "fuzzy:" + std::string(limit - 6, 'r');
+    } else if (kind == "stars") {
+        query = "name:" + std::string(limit - 9, '*') + ".pdf";
+    } else if (kind == "star_runs") {
+        query = "name:";
+        while (query.size() + 2 <= limit) query += "*a";
+    } else {
+        for (int i = 0; query.size() + 8 <= limit; ++i) query += std::to_string(i) + " ";
+    }
+    return query;
+}
+
+void searchLongQuery(benchmark::State& state, const char* kind) {
+    installSyntheticIndex();
+    const std::string query = longQuery(kind);
+    SearchTiming timing{};
+    for (auto _ : state) {
+        forgetMatches();
+        searchOnce(query.c_str());
+        zent_get_last_search_timing(&timing);
+    }
+    state.counters["matched"] = static_cast<double>(timing.matched);
+    state.counters["query bytes"] = static_cast<double>(query.size());
+}
+
 // Typing "report" a key at a time: the time of each key after the first,
 // which narrows the one before, and what it matched.
 void typing(benchmark::State& state) {
@@ -346,6 +379,11 @@ BENCHMARK_CAPTURE(searchQuery, path_term, "users\\alice\\documents")->Arg(1)->Ar
 BENCHMARK_CAPTURE(searchQuery, fuzzy, "fuzzy:reprot")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(searchQuery, regex, "regex:^img_\\d+\\.jpg$")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(searchQuery, regex_unanchored, "regex:invoice.*\\d{4}")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(searchLongQuery, repeated_word, "repeated_word")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(searchLongQuery, distinct_words, "distinct_words")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(searchLongQuery, fuzzy, "fuzzy")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(searchLongQuery, stars, "stars")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(searchLongQuery, star_runs, "star_runs")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(differential)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(typing)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(contentSearch, warm, false)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -8,7 +8,6 @@
 #include <optional>
 #include <thread>
 
-#include "base/ascii.h"
 #include "cli/cache_age.h"
 #include "cli/console.h"
 #include "cli/host_text.h"
@@ -83,12 +82,6 @@ void printTiming(const SearchTiming& timing) {
               << " ms)\n";
 }
 
-// "regex:" or "re:" in any letter case.
-bool hasExpressionTerm(const std::string& query) {
-    const std::string lower = asciiLower(query);
-    return lower.find("regex:") != std::string::npos || lower.find("re:") != std::string::npos;
-}
-
 // One search through the engine; 0 shown, 1 failed.
 int searchOnce(const SearchOptions& options, const std::string& query, bool alwaysTiming) {
     const std::string errorBefore = zent_last_error();
@@ -102,15 +95,18 @@ int searchOnce(const SearchOptions& options, const std::string& query, bool alwa
         return 1;
     }
     const std::string text = result.text;
-    // A bad expression answers "[]" with the timing left at zeros and sets the
-    // last error, which no search clears: a text left by an earlier query
-    // counts only when this query has an expression too.
+    // A refused search answers "[]" and says why in the last error, which the
+    // next search that succeeds clears: a text that appeared, or the one the
+    // search before was refused with, is this search's refusal. Any other
+    // text (a live-update failure) stays from before and is no answer.
+    static std::string lastRefusal;
     const std::string errorAfter = zent_last_error();
-    if (text == "[]" && errorAfter == "Invalid regex query." && timing.inspected == 0 &&
-        (errorBefore != errorAfter || hasExpressionTerm(query))) {
+    if (text == "[]" && !errorAfter.empty() && (errorAfter != errorBefore || errorAfter == lastRefusal)) {
+        lastRefusal = errorAfter;
         reportError(errorAfter);
         return 1;
     }
+    lastRefusal.clear();
     if (options.json) {
         std::cout << text << '\n';
         return 0;

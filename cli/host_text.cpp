@@ -52,6 +52,12 @@ int64_t daysFromCivil(int64_t year, unsigned month, unsigned day) {
     return era * 146097 + static_cast<int64_t>(dayOfEra) - 719468;
 }
 
+unsigned daysInMonth(int year, int month) {
+    static constexpr unsigned days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : days[month - 1];
+}
+
 bool digits(std::string_view text, size_t at, size_t count, int& value) {
     if (at + count > text.size()) return false;
     value = 0;
@@ -82,7 +88,11 @@ std::optional<int64_t> parseDate(std::string_view text) {
             at += 3;
         }
     }
-    if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60) return std::nullopt;
+    // mktime would carry 2023-02-29 into March: impossible dates are refused.
+    if (month < 1 || month > 12 || day < 1 || static_cast<unsigned>(day) > daysInMonth(year, month) || hour > 23 ||
+        minute > 59 || second > 60) {
+        return std::nullopt;
+    }
     std::optional<int64_t> offsetSeconds;
     if (at < text.size()) {
         if ((text[at] == 'Z' || text[at] == 'z') && at + 1 == text.size()) {
@@ -90,7 +100,7 @@ std::optional<int64_t> parseDate(std::string_view text) {
         } else if (text[at] == '+' || text[at] == '-') {
             int offsetHours, offsetMinutes;
             if (at + 6 != text.size() || !digits(text, at + 1, 2, offsetHours) || text[at + 3] != ':' ||
-                !digits(text, at + 4, 2, offsetMinutes)) {
+                !digits(text, at + 4, 2, offsetMinutes) || offsetHours > 23 || offsetMinutes > 59) {
                 return std::nullopt;
             }
             offsetSeconds = (text[at] == '-' ? -1 : 1) * (offsetHours * 3600 + offsetMinutes * 60);

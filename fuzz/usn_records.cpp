@@ -3,7 +3,8 @@
 // batch of arbitrary records is applied to an index, and afterwards an index
 // that still holds together (one record per reference, positions that point
 // at their records). When the batch keeps names unique within each folder, as
-// NTFS does, folder records also stand at the paths their links give.
+// NTFS does, folder records also stand at the paths their links give; a name
+// no path can carry (a backslash, a NUL, a lone surrogate) takes its item out.
 #include <cstdint>
 #include <cstdlib>
 #include <map>
@@ -66,14 +67,16 @@ bool namesStayUnique(const FileIndex& base, const std::vector<UsnChange>& batch)
     }
     for (const UsnChange& change : batch) {
         if (change.fileReference == 0 || change.name.empty()) continue;
-        if (change.reason & usnReasonFileDelete) {
+        const bool deleted = (change.reason & usnReasonFileDelete) != 0;
+        if (!deleted && (change.reason & usnReasonRenameOldName) && !(change.reason & usnReasonRenameNewName)) continue;
+        // Live updates take a name a path cannot carry out, as a delete.
+        if (deleted || !isHoldableName(change.name)) {
             if (const auto old = keys.find(change.fileReference); old != keys.end()) {
                 owners.erase(old->second);
                 keys.erase(old);
             }
             continue;
         }
-        if ((change.reason & usnReasonRenameOldName) && !(change.reason & usnReasonRenameNewName)) continue;
         if (!place(change.fileReference, keyOf(change.parentReference, change.name))) return false;
     }
     return true;

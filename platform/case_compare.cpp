@@ -11,6 +11,13 @@ const char16_t* upperCaseTable() {
     return table;
 }
 
+std::u16string upperCased(std::u16string_view text) {
+    const char16_t* table = upperCaseTable();
+    std::u16string folded(text.size(), u'\0');
+    for (size_t i = 0; i < text.size(); ++i) folded[i] = table[text[i]];
+    return folded;
+}
+
 bool startsWithIgnoreCase(std::u16string_view text, std::u16string_view prefix) {
     if (text.size() < prefix.size()) return false;
     const char16_t* table = upperCaseTable();

@@ -3,6 +3,7 @@
 // mapping, then compared.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 // Table of the simple upper-case mapping of every code unit, built once from
@@ -11,6 +12,9 @@ const char16_t* upperCaseTable();
 
 inline char16_t upperUnit(const char16_t* table, char16_t unit) { return table[unit]; }
 inline char16_t upperUnit(char16_t unit) { return upperCaseTable()[unit]; }
+
+// text with every unit upper-cased: texts equal ignoring case fold alike.
+std::u16string upperCased(std::u16string_view text);
 
 bool equalsIgnoreCase(std::u16string_view a, std::u16string_view b);
 bool startsWithIgnoreCase(std::u16string_view text, std::u16string_view prefix);

@@ -16,6 +16,7 @@
 #include <shared_mutex>
 #include <string>
 
+#include "engine/core/errors.h"
 #include "engine/index/installed_index.h"
 
 struct EngineState {
@@ -31,7 +32,8 @@ struct EngineState {
     std::atomic<uint64_t> indexRevision{0};
 
     std::mutex lastErrorLock;
-    std::string lastError;
+    std::string lastError;               // guarded by lastErrorLock
+    ErrorSource lastErrorSource = ErrorSource::Engine;  // guarded by lastErrorLock
 
     // Serialises starts, loads, unloads and a job's publication of its result,
     // so the flags always end as the last of them left them. Taken before

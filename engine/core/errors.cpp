@@ -25,13 +25,22 @@ std::string platformFailureMessage(std::string_view message, uint32_t code) {
     return text;
 }
 
-void setLastError(std::string_view text) {
+void setLastError(std::string_view text, ErrorSource source) {
     EngineState& state = engineState();
     std::lock_guard<std::mutex> guard(state.lastErrorLock);
     state.lastError.assign(text);
+    state.lastErrorSource = source;
 }
 
 void clearLastError() { setLastError({}); }
+
+void clearLastErrorOf(ErrorSource source) {
+    EngineState& state = engineState();
+    std::lock_guard<std::mutex> guard(state.lastErrorLock);
+    if (state.lastErrorSource != source) return;
+    state.lastError.clear();
+    state.lastErrorSource = ErrorSource::Engine;
+}
 
 std::string lastErrorText() {
     EngineState& state = engineState();

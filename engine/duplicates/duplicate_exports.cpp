@@ -15,11 +15,18 @@
 #include "include/kestrion.h"
 #include "platform/drives.h"
 
+namespace {
+
+// A text of the scan's own, which the next scan that succeeds clears.
+void refuse(std::string_view reason) { setLastError(reason, ErrorSource::DuplicateScan); }
+
+}  // namespace
+
 extern "C" {
 
 KESTRION_API char* zent_find_duplicates_json(uint64_t minSizeBytes, uint32_t maxGroups, uint32_t maxFilesPerGroup) {
     if (!engineState().indexReady.load()) {
-        setLastError("Index is not ready yet. Wait for indexing to finish.");
+        refuse("Index is not ready yet. Wait for indexing to finish.");
         return nullptr;
     }
     if (const std::u16string images = imageDriveLetters(); !images.empty()) {
@@ -29,13 +36,13 @@ KESTRION_API char* zent_find_duplicates_json(uint64_t minSizeBytes, uint32_t max
             letter = imageDriveIn(*index, images);
         }
         if (letter != 0) {
-            setLastError(imageDriveRefusal(letter));
+            refuse(imageDriveRefusal(letter));
             return nullptr;
         }
     }
     DuplicateScan& scan = duplicateScan();
     if (scan.running.exchange(true)) {
-        setLastError("Duplicate scan is already running.");
+        refuse("Duplicate scan is already running.");
         return nullptr;
     }
     scan.cancelRequested = false;
@@ -58,17 +65,19 @@ KESTRION_API char* zent_find_duplicates_json(uint64_t minSizeBytes, uint32_t max
     scan.running = false;
     if (failure != nullptr || cancelled) {
         scan.cancelRequested = false;
-        setLastError(failure != nullptr ? failure : "Duplicate scan cancelled.");
+        refuse(failure != nullptr ? failure : "Duplicate scan cancelled.");
         return nullptr;
     }
 
     char* result = nullptr;
     try {
-        result = copyResultString(writeDuplicateGroupsJson(groups), "Failed to allocate duplicate results buffer.");
+        result = copyResultString(writeDuplicateGroupsJson(groups), "Failed to allocate duplicate results buffer.",
+                                  ErrorSource::DuplicateScan);
     } catch (const std::bad_alloc&) {
-        setLastError("Failed to allocate duplicate results buffer.");
+        refuse("Failed to allocate duplicate results buffer.");
     }
     scan.cancelRequested = false;
+    if (result != nullptr) clearLastErrorOf(ErrorSource::DuplicateScan);
     return result;
 }
 

@@ -7,7 +7,6 @@
 
 #include "base/file_categories.h"
 #include "base/path_text.h"
-#include "base/utf_text.h"
 #include "base/win32_errors.h"
 #include "engine/core/errors.h"
 #include "engine/index/resolve_path.h"
@@ -147,13 +146,13 @@ void dropSupersededEntries(Enumeration& found) {
     }
 }
 
-// A name with a lone surrogate has no UTF-8 form: in a JSON path it would
-// read as U+FFFD and stand for another file. The entry stays out, and a
+// A name an engine path cannot carry (a lone surrogate, a backslash of the
+// POSIX namespace) would stand for another file. The entry stays out, and a
 // folder's subtree with it, since nothing below it reaches the root.
 void dropUncarriedNames(Enumeration& found) {
     for (EnumeratedEntry& entry : found.entries) {
         if (entry.nameUnits == 0) continue;
-        if (holdsLoneSurrogate(std::u16string_view(found.names.data() + entry.nameStart, entry.nameUnits))) {
+        if (!isHoldableName(std::u16string_view(found.names.data() + entry.nameStart, entry.nameUnits))) {
             entry.nameUnits = 0;
         }
     }

@@ -1,6 +1,6 @@
 #include "engine/live/apply_usn_changes.h"
 
-#include "base/utf_text.h"
+#include "base/path_text.h"
 #include "engine/index/resolve_path.h"
 #include "engine/indexing/usn_record.h"
 #include "platform/case_compare.h"
@@ -202,9 +202,9 @@ bool applyUsnChanges(InstalledIndex& installed, const VolumeRoot& root, const st
 
     for (const UsnChange& change : batch) {
         if (!carriesChange(change)) continue;
-        // A new name without a UTF-8 form (a lone surrogate) takes the item
-        // and its subtree out of the index, as a delete would.
-        const bool deleted = (change.reason & usnReasonFileDelete) != 0 || holdsLoneSurrogate(change.name);
+        // A new name an engine path cannot carry (a lone surrogate, a
+        // backslash) takes the item and its subtree out, as a delete would.
+        const bool deleted = (change.reason & usnReasonFileDelete) != 0 || !isHoldableName(change.name);
 
         std::u16string oldPath;
         const auto known = installed.directories.find(change.fileReference);

@@ -12,9 +12,34 @@
 
 namespace {
 
-bool stopped(const WorkTicket& ticket, const std::atomic<bool>* stop) {
-    return ticket.superseded() ||
-           (stop != nullptr && stop->load(std::memory_order_relaxed));
+std::atomic<int64_t>& budgetForTesting() {
+    static std::atomic<int64_t> milliseconds{-1};
+    return milliseconds;
+}
+
+// What ends a read early: a newer search, the caller, or the budget.
+struct ReadLimits {
+    const WorkTicket& ticket;
+    const std::atomic<bool>* stop;
+    ContentDeadline* deadline;
+
+    bool stopped() const {
+        return ticket.superseded() || (stop != nullptr && stop->load(std::memory_order_relaxed)) ||
+               (deadline != nullptr && deadline->reached());
+    }
+};
+
+// Where the first 4 KiB block of nothing but NUL bytes starts in the got
+// bytes of chunk read at offset, counting only blocks at multiples of the
+// block size in the file; got when there is none.
+size_t firstNulBlock(const unsigned char* chunk, size_t got, uint64_t offset) {
+    constexpr size_t block = contentNulBlockBytes;
+    static constexpr unsigned char zeros[block] = {};
+    for (size_t at = static_cast<size_t>((block - offset % block) % block); at + block <= got; at += block) {
+        // Text seldom has even one NUL: most blocks end at their first byte.
+        if (chunk[at] == 0 && std::memcmp(chunk + at, zeros, block) == 0) return at;
+    }
+    return got;
 }
 
 // Decoded text of one chunk after the carry from the chunk before, for the
@@ -200,13 +225,13 @@ unsigned char* chunkBuffer(size_t room) {
 
 // Reads the file from the start once and gives every chunk to the decoders.
 // The first `sniffed` bytes are already at the chunk's start.
-bool scanFile(FileReader& file, Decoders& decoders, unsigned char* chunk, size_t sniffed, const WorkTicket& ticket,
-              const std::atomic<bool>* stop) {
+bool scanFile(FileReader& file, Decoders& decoders, unsigned char* chunk, size_t sniffed, const ReadLimits& limits) {
     const size_t room = decoders.content.carryBytes;
+    const bool textOnly = decoders.content.encoding == ContentEncoding::Auto;
     size_t carried = 0;
     uint64_t offset = 0;
     for (bool firstRead = true;; firstRead = false) {
-        if (stopped(ticket, stop)) return false;
+        if (limits.stopped()) return false;
         size_t got = 0;
         if (firstRead && sniffed > 0) {
             // The sniff was the start of the first chunk; its rest follows.
@@ -220,14 +245,17 @@ bool scanFile(FileReader& file, Decoders& decoders, unsigned char* chunk, size_t
             break;
         }
         if (got == 0) break;
-        if (decoders.chunk(chunk, got, carried, offset)) return true;
+        const size_t text = textOnly ? firstNulBlock(chunk, got, offset) : got;
+        if (text > 0 && decoders.chunk(chunk, text, carried, offset)) return true;
+        // The text ends at a NUL block: what came before it is all there is.
+        if (text < got) return !limits.stopped() && decoders.finish(chunk + text);
         offset += got;
         // The last bytes of the file so far move in front of the next chunk.
         const size_t keep = std::min(room, carried + got);
         std::memmove(chunk - keep, chunk + got - keep, keep);
         carried = keep;
     }
-    if (stopped(ticket, stop)) return false;
+    if (limits.stopped()) return false;
     return decoders.finish(chunk);
 }
 
@@ -250,10 +278,26 @@ ContentTerm prepareContentTerm(std::u16string_view term, ContentEncoding encodin
     return content;
 }
 
+ContentDeadline::ContentDeadline() {
+    const int64_t forTesting = budgetForTesting().load();
+    at_ = std::chrono::steady_clock::now() +
+          (forTesting >= 0 ? std::chrono::milliseconds(forTesting) : contentSearchBudget);
+}
+
+bool ContentDeadline::reached() {
+    if (passed()) return true;
+    if (std::chrono::steady_clock::now() < at_) return false;
+    passed_.store(true, std::memory_order_relaxed);
+    return true;
+}
+
+void setContentSearchBudgetForTesting(std::chrono::milliseconds budget) { budgetForTesting().store(budget.count()); }
+
 bool contentMatches(std::u16string_view path, const ContentTerm& content, const WorkTicket& ticket,
-                    const std::atomic<bool>* stop) {
+                    const std::atomic<bool>* stop, ContentDeadline* deadline) {
     if (content.term.empty()) return true;
-    if (stopped(ticket, stop)) return false;
+    const ReadLimits limits{ticket, stop, deadline};
+    if (limits.stopped()) return false;
     FileReader file;
     if (!file.open(path, ReadPattern::sequential)) return false;
     unsigned char* chunk = chunkBuffer(content.carryBytes);
@@ -262,7 +306,7 @@ bool contentMatches(std::u16string_view path, const ContentTerm& content, const 
     ContentEncoding encoding = content.encoding;
     if (encoding == ContentEncoding::Auto) {
         // The sniff is the first chunk's start: the file is still read once.
-        if (!file.readAt(0, chunk, contentSniffBytes, sniffed) || stopped(ticket, stop)) return false;
+        if (!file.readAt(0, chunk, contentSniffBytes, sniffed) || limits.stopped()) return false;
         switch (detect(chunk, sniffed)) {
             case Detected::NotText: return false;
             case Detected::Utf16Le: encoding = ContentEncoding::Utf16Le; break;
@@ -285,12 +329,12 @@ bool contentMatches(std::u16string_view path, const ContentTerm& content, const 
             break;
         default: return false;
     }
-    return scanFile(file, decoders, chunk, sniffed, ticket, stop);
+    return scanFile(file, decoders, chunk, sniffed, limits);
 }
 
 bool contentMatches(std::u16string_view path, const ContentTerm& content, uint64_t generation,
-                    const std::atomic<bool>* stop) {
-    return contentMatches(path, content, searchTicket(generation), stop);
+                    const std::atomic<bool>* stop, ContentDeadline* deadline) {
+    return contentMatches(path, content, searchTicket(generation), stop, deadline);
 }
 
 bool contentMatches(std::u16string_view path, std::u16string_view term, ContentEncoding encoding,

@@ -319,6 +319,8 @@ private:
 
     // Whether bits holds a run of at least `length` set bits.
     static bool hasRunOf(uint64_t bits, size_t length) {
+        // Longer than the word: none (and a shift by its width is undefined).
+        if (length > wordBits) return false;
         size_t run = 1;  // each set bit of bits now starts a run this long
         for (; run * 2 <= length; run *= 2) bits &= bits >> run;
         if (run < length) bits &= bits >> (length - run);
@@ -411,14 +413,20 @@ struct FuzzyThreadState {
     FuzzyTerm term;
     RecentFolders folders;
     bool prepared = false;
+    uint64_t stamp = 0;
 };
 
-FuzzyThreadState& stateFor(std::u16string_view term) {
+FuzzyThreadState& stateFor(const SearchQuery& query) {
     thread_local FuzzyThreadState state;
-    if (!state.prepared || state.term.text() != term) {
-        state.term.prepare(term);
+    // A parsed term is known by its stamp: comparing a long term for every
+    // record would cost as much as the term is long.
+    const bool same = state.prepared && (query.fuzzyTermStamp != 0 ? state.stamp == query.fuzzyTermStamp
+                                                                    : state.stamp == 0 && state.term.text() == query.fuzzyTerm);
+    if (!same) {
+        state.term.prepare(query.fuzzyTerm);
         state.folders.clear();
         state.prepared = true;
+        state.stamp = query.fuzzyTermStamp;
     }
     return state;
 }
@@ -453,14 +461,14 @@ bool fuzzyReadsWholePath(const SearchQuery& query) {
 }
 
 uint32_t fuzzyWordsDistance(std::u16string_view text, const SearchQuery& query) {
-    const FuzzyTerm& term = stateFor(query.fuzzyTerm).term;
+    const FuzzyTerm& term = stateFor(query).term;
     return term.wordsBelow(text, term.limit + 1);
 }
 
 int32_t fuzzyScore(std::u16string_view name, std::u16string_view path, const SearchQuery& query,
                    uint32_t* folderDistance) {
     if (!query.hasFuzzy) return 0;
-    FuzzyThreadState& state = stateFor(query.fuzzyTerm);
+    FuzzyThreadState& state = stateFor(query);
     const FuzzyTerm& term = state.term;
     uint32_t best = term.limit + 1;
     bool inName = false;

@@ -29,16 +29,15 @@ bool wildcardMatch(std::u16string_view text, std::u16string_view pattern) {
     size_t p = 0;
     size_t star = std::u16string_view::npos;
     size_t mark = 0;
+    // A star of the pattern is always a wildcard, also where the text holds
+    // one (POSIX names may): tried before the literal comparison.
     while (t < text.size()) {
-        if (p < pattern.size() && pattern[p] == u'?') {
-            ++t;
-            ++p;
-        } else if (p < pattern.size() && asciiLower(text[t]) == asciiLower(pattern[p])) {
-            ++t;
-            ++p;
-        } else if (p < pattern.size() && pattern[p] == u'*') {
+        if (p < pattern.size() && pattern[p] == u'*') {
             star = p;
             mark = t;
+            ++p;
+        } else if (p < pattern.size() && (pattern[p] == u'?' || asciiLower(text[t]) == asciiLower(pattern[p]))) {
+            ++t;
             ++p;
         } else if (star != std::u16string_view::npos) {
             ++mark;

@@ -1,16 +1,16 @@
 #include "engine/search/name_prefilter.h"
 
+#include <algorithm>
+
 #include "platform/case_compare.h"
 
 namespace {
 
+// Each text once: a pattern that repeats a literal run checks it once per record.
 void addFolded(std::vector<std::u16string>& texts, std::u16string_view text) {
     if (text.empty()) return;
-    const char16_t* table = upperCaseTable();
-    std::u16string folded;
-    folded.reserve(text.size());
-    for (const char16_t unit : text) folded.push_back(table[unit]);
-    texts.push_back(std::move(folded));
+    std::u16string folded = upperCased(text);
+    if (std::find(texts.begin(), texts.end(), folded) == texts.end()) texts.push_back(std::move(folded));
 }
 
 }  // namespace

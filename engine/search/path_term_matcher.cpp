@@ -6,14 +6,6 @@
 
 namespace {
 
-std::u16string folded(std::u16string_view text) {
-    const char16_t* table = upperCaseTable();
-    std::u16string out;
-    out.reserve(text.size());
-    for (const char16_t unit : text) out.push_back(table[unit]);
-    return out;
-}
-
 bool equalFolded(std::u16string_view text, std::u16string_view foldedText) {
     const char16_t* table = upperCaseTable();
     for (size_t i = 0; i < foldedText.size(); ++i) {
@@ -84,7 +76,7 @@ PathTermMatcher::PathTermMatcher(const SearchQuery& query, const InstalledIndex&
     : query_(query), index_(index), paths_(paths) {
     texts_.push_back(query.pathTerm);
     for (const std::u16string& word : query.pathWords) texts_.push_back(word);
-    for (const std::u16string& text : texts_) folded_.push_back(folded(text));
+    for (const std::u16string& text : texts_) folded_.push_back(upperCased(text));
     const size_t nodes = index.folders.parent.size();
     folders_.assign(texts_.size(), std::vector<InFolder>(nodes));
     folderSize_.assign(nodes, 0);

@@ -1,10 +1,14 @@
 #include "engine/search/query_parser.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <optional>
+#include <unordered_set>
 
 #include "base/ascii.h"
 #include "base/white_space.h"
+#include "platform/case_compare.h"
 
 namespace {
 
@@ -34,28 +38,50 @@ constexpr std::array<QueryPrefix, 11> queryPrefixes{{
 
 constexpr std::array<std::u16string_view, 4> folderKeywords{u"folder", u"folders", u"dir", u"directory"};
 
+uint64_t nextFuzzyTermStamp() {
+    static std::atomic<uint64_t> stamp{0};
+    return stamp.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 bool hasWildcard(std::u16string_view text) { return text.find_first_of(u"*?") != std::u16string_view::npos; }
 
+// A run of stars matches what one star matches; kept as one, a pattern of
+// stars costs the matcher nothing per record, however long it was typed.
+std::u16string collapseStars(std::u16string text) {
+    const auto end = std::unique(text.begin(), text.end(), [](char16_t a, char16_t b) { return a == u'*' && b == u'*'; });
+    text.erase(end, text.end());
+    return text;
+}
+
+std::u16string loweredTerm(std::u16string_view value) {
+    return hasWildcard(value) ? collapseStars(asciiLower(value)) : asciiLower(value);
+}
+
 void setNameTerm(SearchQuery& query, std::u16string_view value) {
-    query.nameTerm = asciiLower(value);
+    query.nameTerm = loweredTerm(value);
     query.hasName = !query.nameTerm.empty();
     query.nameHasWildcard = hasWildcard(value);
 }
 
 void setPathTerm(SearchQuery& query, std::u16string_view value) {
-    query.pathTerm = asciiLower(value);
+    query.pathTerm = loweredTerm(value);
     query.hasPath = !query.pathTerm.empty();
     query.pathHasWildcard = hasWildcard(value);
 }
 
+// The words of text, each once: a word the matcher cannot tell from an
+// earlier one (equal ignoring case) adds nothing but another pass per record.
 std::vector<std::u16string> splitWords(std::u16string_view text) {
     std::vector<std::u16string> words;
+    std::unordered_set<std::u16string> seen;
     size_t i = 0;
     while (i < text.size()) {
         while (i < text.size() && isWhiteSpace(text[i])) ++i;
         const size_t start = i;
         while (i < text.size() && !isWhiteSpace(text[i])) ++i;
-        if (i > start) words.emplace_back(text.substr(start, i - start));
+        if (i == start) continue;
+        const std::u16string_view word = text.substr(start, i - start);
+        if (seen.insert(upperCased(word)).second) words.emplace_back(word);
     }
     return words;
 }
@@ -111,6 +137,7 @@ std::optional<size_t> readPrefixedTerm(std::u16string_view query, std::u16string
         case TermKind::Fuzzy:
             parsed.fuzzyTerm = asciiLower(value);
             parsed.hasFuzzy = true;
+            parsed.fuzzyTermStamp = nextFuzzyTermStamp();
             break;
         case TermKind::Extensions: parseExtensionList(value, parsed.extensions); break;
     }

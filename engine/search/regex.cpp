@@ -207,7 +207,7 @@ Outcome matchOutcome(std::u16string_view subject, const CompiledRegex& expressio
 
 }  // namespace
 
-CompiledRegexPtr compileRegex(std::u16string_view pattern) {
+CompiledRegexPtr compileRegex(std::u16string_view pattern, bool* tooLarge) {
     // ECMAScript behaviour where PCRE2 differs by default: \u0041 escapes,
     // [] as an empty class, unset back references matching the empty text.
     constexpr uint32_t options = PCRE2_CASELESS | PCRE2_UTF | PCRE2_ALT_BSUX | PCRE2_ALLOW_EMPTY_CLASS |
@@ -219,7 +219,14 @@ CompiledRegexPtr compileRegex(std::u16string_view pattern) {
     PCRE2_SIZE errorOffset = 0;
     pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), options,
                                      &errorCode, &errorOffset, context.context);
-    if (code == nullptr) return nullptr;
+    if (code == nullptr) {
+        if (tooLarge != nullptr) {
+            *tooLarge = errorCode == PCRE2_ERROR_PATTERN_TOO_LARGE || errorCode == PCRE2_ERROR_PARENTHESES_NEST_TOO_DEEP ||
+                        errorCode == PCRE2_ERROR_HEAP_FAILED || errorCode == PCRE2_ERROR_PATTERN_TOO_COMPLICATED ||
+                        errorCode == PCRE2_ERROR_PATTERN_STRING_TOO_LONG || errorCode == PCRE2_ERROR_TOO_MANY_CAPTURES;
+        }
+        return nullptr;
+    }
     CompiledRegexPtr expression(new CompiledRegex{code, false});
     // Without JIT (unsupported target, no executable memory) the interpreter runs.
     expression->jitted = pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) == 0;

@@ -14,8 +14,9 @@ struct CompiledRegexDeleter {
 };
 using CompiledRegexPtr = std::unique_ptr<CompiledRegex, CompiledRegexDeleter>;
 
-// Null when the pattern does not compile.
-CompiledRegexPtr compileRegex(std::u16string_view pattern);
+// Null when the pattern does not compile; then *tooLarge (when given) tells
+// a valid pattern past the compiler's size or nesting limits from an invalid one.
+CompiledRegexPtr compileRegex(std::u16string_view pattern, bool* tooLarge = nullptr);
 
 // Every match runs under fixed limits (regexMatchLimit, and depth and heap
 // limits where the interpreter runs), sized by bench/regex_limits.cpp so that

@@ -52,16 +52,22 @@ CollectMode collectModeOf(const Filters& filters, size_t limit) {
 // times when unknown, the ranges, its content. Runs without indexLock, on the
 // pool's threads; stop ends a content read that is no longer wanted.
 bool passesOnDisk(Collected& collected, const ContentTerm& content, const SearchArguments& arguments,
-                  uint64_t generation, const std::atomic<bool>& stop) {
+                  uint64_t generation, const std::atomic<bool>& stop, ContentDeadline& deadline) {
     SearchRow& row = collected.row;
     if (collected.needsDetails) {
         if (!readDetails(row)) return false;
         if (!inRanges(arguments, row.size, row.createdUnix)) return false;
     }
-    return content.term.empty() || contentMatches(row.path, content, generation, &stop);
+    return content.term.empty() || contentMatches(row.path, content, generation, &stop, &deadline);
 }
 
 bool cancelled(uint64_t generation) { return engineState().searchGeneration.load() != generation; }
+
+// Why the reads ended before every row had its answer.
+SearchOutcome endedEarly(uint64_t generation, const ContentDeadline& deadline) {
+    if (cancelled(generation)) return SearchOutcome::Cancelled;
+    return deadline.passed() ? SearchOutcome::ContentTooSlow : SearchOutcome::Cancelled;
+}
 
 // A ranked row with its place in the index, which orders rows that rank the same.
 struct RankedRow {
@@ -74,8 +80,11 @@ bool betterRankedRow(const RankedRow& a, const RankedRow& b) {
     return !betterRow(b.row, a.row) && a.position < b.position;
 }
 
-// The query and its filters, parsed; InvalidRegex when its expression does not compile.
+// The query and its filters, parsed; a refusal when they are too long or
+// the expression does not compile.
 SearchOutcome prepare(const SearchArguments& arguments, Filters& filters) {
+    if (arguments.query.size() > searchTextLimitBytes) return SearchOutcome::QueryTooLong;
+    if (arguments.extensionList.size() > searchTextLimitBytes) return SearchOutcome::ExtensionsTooLong;
     filters.query = parseQuery(utf8ToWide(arguments.query));
     filters.extensions = std::move(filters.query.extensions);
     parseExtensionList(utf8ToWide(arguments.extensionList), filters.extensions);
@@ -84,8 +93,9 @@ SearchOutcome prepare(const SearchArguments& arguments, Filters& filters) {
     filters.dateFilter = arguments.createdFrom != INT64_MIN || arguments.createdTo != INT64_MAX;
     filters.needDetails = arguments.fillDetails || filters.sizeFilter || filters.dateFilter;
     if (filters.query.hasRegex) {
-        filters.expression = compileRegex(filters.query.regexTerm);
-        if (!filters.expression) return SearchOutcome::InvalidRegex;
+        bool tooLarge = false;
+        filters.expression = compileRegex(filters.query.regexTerm, &tooLarge);
+        if (!filters.expression) return tooLarge ? SearchOutcome::RegexTooLarge : SearchOutcome::InvalidRegex;
     }
     return SearchOutcome::Rows;
 }
@@ -98,6 +108,7 @@ SearchOutcome collect(const SearchArguments& arguments, const Filters& filters, 
     const SearchQuery& query = filters.query;
     const ContentTerm content =
         query.hasContent ? prepareContentTerm(query.contentTerm, query.contentEncoding) : ContentTerm();
+    ContentDeadline deadline;
     bool asked = false;
     bool stopped = false;
     // Hands the rows to take in index order, with the answers for those that asked.
@@ -105,10 +116,11 @@ SearchOutcome collect(const SearchArguments& arguments, const Filters& filters, 
         checkInOrder(
             entries.size(),
             [&](size_t i, const std::atomic<bool>& stop) {
-                return !entries[i]->pending || passesOnDisk(*entries[i], content, arguments, generation, stop);
+                return !entries[i]->pending ||
+                       passesOnDisk(*entries[i], content, arguments, generation, stop, deadline);
             },
             [&](size_t i, bool passed) {
-                if (cancelled(generation)) {
+                if (cancelled(generation) || deadline.passed()) {
                     stopped = true;
                     return false;
                 }
@@ -132,7 +144,7 @@ SearchOutcome collect(const SearchArguments& arguments, const Filters& filters, 
             rows.push_back(std::move(entry.row));
             return rows.size() < limit;
         });
-        if (stopped) return SearchOutcome::Cancelled;
+        if (stopped) return endedEarly(generation, deadline);
     } else if (mode == CollectMode::Ranked) {
         BestOf<RankedRow, betterRankedRow> ranked{limit, std::move(bestRows)};
         std::make_heap(ranked.heap.begin(), ranked.heap.end(), betterRankedRow);
@@ -141,7 +153,7 @@ SearchOutcome collect(const SearchArguments& arguments, const Filters& filters, 
             ranked.offer({std::move(entry.row), entry.position});
             return true;
         });
-        if (stopped) return SearchOutcome::Cancelled;
+        if (stopped) return endedEarly(generation, deadline);
         std::sort(ranked.heap.begin(), ranked.heap.end(), betterRankedRow);
         rows.reserve(ranked.heap.size());
         for (RankedRow& entry : ranked.heap) rows.push_back(std::move(entry.row));
@@ -155,7 +167,7 @@ SearchOutcome collect(const SearchArguments& arguments, const Filters& filters, 
             entry.pending = false;  // answered: it stays
             return true;
         });
-        if (stopped) return SearchOutcome::Cancelled;
+        if (stopped) return endedEarly(generation, deadline);
         for (std::vector<Collected>& bucket : drives.buckets) {
             std::erase_if(bucket, [](const Collected& entry) { return entry.pending; });
         }
@@ -178,8 +190,8 @@ SearchOutcome collect(const SearchArguments& arguments, const Filters& filters, 
             }
         }
     }
-    // A content read that a newer search stopped reads as a non-match.
-    if (asked && cancelled(generation)) return SearchOutcome::Cancelled;
+    // A content read that a newer search or the budget stopped reads as a non-match.
+    if (asked && (cancelled(generation) || deadline.passed())) return endedEarly(generation, deadline);
     return SearchOutcome::Rows;
 }
 

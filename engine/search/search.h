@@ -37,9 +37,26 @@ struct SearchArguments {
     uint32_t categoryMask = 0;  // 0 admits every category
 };
 
-// RegexTooComplex: the matcher gave up on a record. ImageDrive: a content term
-// met a file of a drive read from an NTFS image (refusedDrive names it).
-enum class SearchOutcome { Rows, Cancelled, InvalidRegex, RegexTooComplex, ImageDrive };
+// The longest query line and extension list a search takes, in UTF-8 bytes.
+// Longer ones are refused (QueryTooLong, ExtensionsTooLong) before any work,
+// so no query's cost grows with its length without bound.
+constexpr size_t searchTextLimitBytes = 32768;
+
+// RegexTooLarge: a valid expression past the compiler's limits.
+// RegexTooComplex: the matcher gave up on a record. ContentTooSlow: the
+// content reads ran past contentSearchBudget. ImageDrive: a content term met
+// a file of a drive read from an NTFS image (refusedDrive names it).
+enum class SearchOutcome {
+    Rows,
+    Cancelled,
+    QueryTooLong,
+    ExtensionsTooLong,
+    InvalidRegex,
+    RegexTooLarge,
+    RegexTooComplex,
+    ContentTooSlow,
+    ImageDrive,
+};
 
 // Fills rows (for Rows) and timing (zeroed first; scanMs, inspected, matched
 // and rowCount; jsonMs is the writer's).

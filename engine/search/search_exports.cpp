@@ -16,6 +16,14 @@ namespace {
 
 constexpr std::string_view allocationFailure = "Failed to allocate result buffer.";
 
+static_assert(searchTextLimitBytes == 32 * 1024, "the refusals below name the limit");
+
+// No rows, and why: a text of the search's own, which its next success clears.
+char* refusal(std::string_view reason) {
+    setLastError(reason, ErrorSource::Search);
+    return copyResultString("[]", allocationFailure, ErrorSource::Search);
+}
+
 }  // namespace
 
 extern "C" {
@@ -39,17 +47,18 @@ KESTRION_API char* zent_search_files_json(const char* query, const char* extensi
         std::vector<SearchRow> rows;
         char16_t refusedDrive = 0;
         switch (runSearch(arguments, timing, rows, &refusedDrive)) {
-            case SearchOutcome::InvalidRegex:
-                setLastError("Invalid regex query.");
-                return copyResultString("[]", allocationFailure);
+            case SearchOutcome::QueryTooLong: return refusal("The query is too long (the limit is 32 KiB).");
+            case SearchOutcome::ExtensionsTooLong:
+                return refusal("The extension list is too long (the limit is 32 KiB).");
+            case SearchOutcome::InvalidRegex: return refusal("Invalid regex query.");
+            case SearchOutcome::RegexTooLarge: return refusal("The regular expression is too large to search with.");
+            // No partial answer: the records the matcher gave up on, or the
+            // files not read, might be results.
             case SearchOutcome::RegexTooComplex:
-                // No partial answer: the records the matcher gave up on might be results.
-                setLastError("The regular expression is too complex to search with.");
-                return copyResultString("[]", allocationFailure);
-            case SearchOutcome::ImageDrive:
-                setLastError(imageDriveRefusal(refusedDrive));
-                return copyResultString("[]", allocationFailure);
-            case SearchOutcome::Cancelled: return copyResultString("[]", allocationFailure);
+                return refusal("The regular expression is too complex to search with.");
+            case SearchOutcome::ContentTooSlow: return refusal("The content search took too long (the limit is 10 s).");
+            case SearchOutcome::ImageDrive: return refusal(imageDriveRefusal(refusedDrive));
+            case SearchOutcome::Cancelled: return copyResultString("[]", allocationFailure, ErrorSource::Search);
             case SearchOutcome::Rows: break;
         }
         const auto jsonStart = std::chrono::steady_clock::now();
@@ -57,10 +66,12 @@ KESTRION_API char* zent_search_files_json(const char* query, const char* extensi
         timing.jsonMs = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - jsonStart)
                             .count() /
                         1000000;
-        return copyResultString(json, allocationFailure);
+        char* answer = copyResultString(json, allocationFailure, ErrorSource::Search);
+        if (answer != nullptr) clearLastErrorOf(ErrorSource::Search);
+        return answer;
     } catch (...) {
         // Only allocations throw here.
-        setLastError(allocationFailure);
+        setLastError(allocationFailure, ErrorSource::Search);
         return nullptr;
     }
 }

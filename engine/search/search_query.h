@@ -39,6 +39,10 @@ struct SearchQuery {
 
     std::u16string fuzzyTerm;  // asciiLower'd
     bool hasFuzzy = false;
+    // Set by parseQuery, unique per parse: the matcher finds its prepared form
+    // of the term by this instead of comparing the term (up to 32 KiB) for
+    // every record. 0: compare the texts.
+    uint64_t fuzzyTermStamp = 0;
 
     // Extensions without dot, lower-cased, plus possibly folder keywords.
     ExtensionSet extensions;

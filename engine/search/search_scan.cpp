@@ -309,11 +309,8 @@ private:
 std::u16string requiredPathText(const SearchQuery& query) {
     std::u16string text;
     if (query.hasPath && !query.pathHasWildcard) {
-        const char16_t* table = upperCaseTable();
         for (const std::u16string& word : query.pathWords) {
-            if (word.size() <= text.size()) continue;
-            text.clear();
-            for (const char16_t unit : word) text.push_back(table[unit]);
+            if (word.size() > text.size()) text = upperCased(word);
         }
     }
     if (query.hasRegex) {

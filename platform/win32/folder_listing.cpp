@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "base/utf_text.h"
+#include "base/path_text.h"
 #include "platform/native_path.h"
 
 struct FolderListing::State {
@@ -33,14 +33,15 @@ size_t FolderListing::leftOut() const { return state_->leftOut; }
 bool FolderListing::next(FolderEntry& entry) {
     State& s = *state_;
     if (s.handle == INVALID_HANDLE_VALUE) return false;
-    // A name with a lone surrogate has no UTF-8 form (it would show as U+FFFD
-    // and stand for another file), so it and its subtree are left out.
+    // A name an engine path cannot carry (a lone surrogate, a backslash of
+    // NTFS's POSIX namespace) would stand for another file: it and its
+    // subtree are left out.
     for (bool first = true;; first = false) {
         if (!first) ++s.leftOut;
         if (!s.pending && !FindNextFileW(s.handle, &s.data)) return false;
         s.pending = false;
         entry.name = std::u16string_view(reinterpret_cast<const char16_t*>(s.data.cFileName));
-        if (!holdsLoneSurrogate(entry.name)) break;
+        if (isHoldableName(entry.name)) break;
     }
     entry.isDirectory = (s.data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     entry.isReparsePoint = (s.data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;

@@ -91,6 +91,13 @@ TEST(DuplicateExports, CancelFromAnotherCallerEndsTheScanWithNull) {
     // No worker took an item after the cancel: only the record count is known.
     EXPECT_EQ(status(), "{\"running\":false,\"cancelRequested\":false,\"scannedFiles\":0,\"totalFiles\":2,"
                         "\"groupsFound\":0,\"progressPercent\":0.00}");
+    // The next scan that succeeds clears the text; one the scan did not set stays.
+    EXPECT_NE(take(zent_find_duplicates_json(1, 10, 10)).find("\"fileCount\":2"), std::string::npos);
+    EXPECT_STREQ(zent_last_error(), "");
+    setLastError("Live updates paused because USN monitoring failed.");
+    EXPECT_NE(take(zent_find_duplicates_json(1, 10, 10)).find("\"fileCount\":2"), std::string::npos);
+    EXPECT_STREQ(zent_last_error(), "Live updates paused because USN monitoring failed.");
+    clearLastError();
 }
 
 TEST(DuplicateExports, SecondScanIsRefusedAtOnceAndTheFirstFinishes) {

@@ -139,8 +139,12 @@ TEST_F(MftIndexer, EntriesThatDoNotReachTheRootGetNoRecord) {
 }
 
 // A lone surrogate has no UTF-8 form: the JSON would show U+FFFD and the row
-// would stand for a file of that name instead.
-TEST_F(MftIndexer, NamesWithALoneSurrogateStayOutWithTheirSubtrees) {
+// would stand for a file of that name instead. A backslash (NTFS's POSIX
+// namespace holds one) or a NUL would likewise make one path two items.
+TEST_F(MftIndexer, NamesAPathCannotCarryStayOutWithTheirSubtrees) {
+    const uint64_t slashed = volume.addEntry(volume.root(), u"back\\slash", true);
+    const uint64_t slashedChild = volume.addEntry(slashed, u"inner.txt", false);
+    const uint64_t nul = volume.addEntry(volume.root(), std::u16string(u"nul\0.txt", 8), false);
     const uint64_t badFolder = volume.addEntry(volume.root(), u"bad\xD800" u"dir", true);
     const uint64_t below = volume.addEntry(badFolder, u"inner.txt", false);
     const uint64_t deeper = volume.addEntry(volume.addEntry(badFolder, u"sub", true), u"deep.txt", false);
@@ -153,7 +157,9 @@ TEST_F(MftIndexer, NamesWithALoneSurrogateStayOutWithTheirSubtrees) {
     ASSERT_TRUE(built.ok) << built.error;
     std::map<uint64_t, std::u16string> paths;
     for (const FileRecord& record : built.index.records) paths[record.fileReference] = record.path;
-    for (uint64_t left : {badFolder, below, deeper, lowHalf, highLast}) EXPECT_FALSE(paths.count(left)) << left;
+    for (uint64_t left : {badFolder, below, deeper, lowHalf, highLast, slashed, slashedChild, nul}) {
+        EXPECT_FALSE(paths.count(left)) << left;
+    }
     EXPECT_FALSE(built.index.directories.count(badFolder));
     EXPECT_EQ(paths[replacement], volume.path(replacement));
     EXPECT_EQ(paths[pair], volume.path(pair));

@@ -191,18 +191,28 @@ TEST_F(LiveUpdates, AnUnknownParentRemovesRatherThanAddsAPartialPath) {
     EXPECT_FALSE(recordOf(notes));
 }
 
-TEST_F(LiveUpdates, ANameWithALoneSurrogateTakesTheItemAndItsSubtreeOut) {
+// Names an engine path cannot carry: a lone surrogate (no UTF-8 form), a
+// backslash (NTFS's POSIX namespace) or a NUL would each make one path stand
+// for two items.
+TEST_F(LiveUpdates, ANameAPathCannotCarryTakesTheItemAndItsSubtreeOut) {
+    const uint64_t plain = volume.createFile(sibling, "plain.txt");
     start();
     volume.appendRecord(docs, volume.home(), u"Docs\xDC00", true, 0x80002000);  // renamed, new name
     volume.appendRecord(siblingFile, sibling, u"keep\xD800.txt", false, 0x80002000);
+    volume.appendRecord(plain, sibling, std::u16string(u"nul\0.txt", 8), false, 0x80002000);
     const uint64_t created = volume.unusedReference();
     volume.appendRecord(created, sibling, u"new\xD800", true, 0x80000100);
     volume.appendRecord(volume.unusedReference(), created, u"inside.txt", false, 0x80000100);
+    const uint64_t slashed = volume.unusedReference();
+    volume.appendRecord(slashed, sibling, u"back\\slash", true, 0x80000100);
+    volume.appendRecord(volume.unusedReference(), slashed, u"inside.txt", false, 0x80000100);
     volume.createFile(sibling, "marker.txt");
     ASSERT_TRUE(eventually([&] { return hasPath(volume.homePath("Docs2\\marker.txt")); }));
-    for (uint64_t gone : {docs, notes, nested, deep, siblingFile, created}) EXPECT_FALSE(recordOf(gone)) << gone;
+    for (uint64_t gone : {docs, notes, nested, deep, siblingFile, plain, created, slashed}) {
+        EXPECT_FALSE(recordOf(gone)) << gone;
+    }
     EXPECT_TRUE(recordOf(sibling));
-    for (const std::u16string_view path : {u"inside.txt", u"\uFFFD"}) {
+    for (const std::u16string_view path : {u"inside.txt", u"\uFFFD", u"slash"}) {
         EngineState& state = engineState();
         IndexReadView index(state);
         for (const FileRecord& record : installedRecords(*index)) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "engine/search/content_search.h"
 #include "engine/search/disk_checks.h"
 #include "engine/search/search.h"
+#include "include/kestrion.h"
 #include "platform/file_reader.h"
 #include "tests/support/installed_records.h"
 #include "tests/support/temp_tree.h"
@@ -112,6 +114,31 @@ TEST(ContentParallel, ANewerSearchStopsEveryReader) {
     setDiskCheckThreadsForTesting(0);
     // Each reader reads at most the chunk it was at.
     EXPECT_LE(bytesRead.load(), threads * contentChunkBytes);
+}
+
+// The budget ends every reader as a newer search does, and the search says
+// why instead of answering with the rows it had.
+TEST(ContentParallel, ASearchPastItsBudgetEndsWithTheReason) {
+    TempTree tree;
+    InstalledRecords installed(writeFiles(tree));
+    setDiskCheckThreadsForTesting(4);
+    setContentSearchBudgetForTesting(std::chrono::milliseconds(0));
+    SearchArguments arguments;
+    arguments.query = "content:needle";
+    SearchTiming timing{};
+    std::vector<SearchRow> rows;
+    EXPECT_EQ(runSearch(arguments, timing, rows), SearchOutcome::ContentTooSlow);
+    char* json = zent_search_files_json("content:needle", nullptr, 0, UINT64_MAX, INT64_MIN, INT64_MAX, 0, false, 0);
+    EXPECT_STREQ(json, "[]");
+    zent_free_string(json);
+    EXPECT_STREQ(zent_last_error(), "The content search took too long (the limit is 10 s).");
+    // Within the budget the same search has its rows, and clears its own text.
+    setContentSearchBudgetForTesting(std::chrono::milliseconds(-1));
+    json = zent_search_files_json("content:needle", nullptr, 0, UINT64_MAX, INT64_MIN, INT64_MAX, 0, false, 0);
+    EXPECT_STRNE(json, "[]");
+    zent_free_string(json);
+    EXPECT_STREQ(zent_last_error(), "");
+    setDiskCheckThreadsForTesting(0);
 }
 
 }  // namespace

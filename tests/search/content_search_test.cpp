@@ -64,6 +64,17 @@ TEST(ContentSearch, FindsTermsInEveryEncoding) {
         {"be-term-on-le", utf16(u"abc", false, true), "utf16becontent:abc", false},
         {"le-term-on-le", utf16(u"abc", false, true), "utf16content:abc", true},
         {"utf8-bom-not-in-text", "\xEF\xBB\xBF" "abc", "utf8content:\xEF\xBB\xBF" "abc", false},
+        // Auto reads text up to a 4 KiB block of NUL bytes (a sparse file's
+        // hole reads so); a forced encoding reads on.
+        {"before-nul-block", std::string(5000, 'x') + " needle" + std::string(8192, '\0') + "more", "content:needle",
+         true},
+        {"after-nul-block", std::string(5000, 'x') + std::string(8192, '\0') + "needle", "content:needle", false},
+        {"after-nul-block-forced", std::string(5000, 'x') + std::string(8192, '\0') + "needle", "utf8content:needle",
+         true},
+        {"nul-block-second-chunk", std::string(contentChunkBytes, 'x') + std::string(4096, '\0') + "needle",
+         "content:needle", false},
+        {"nul-run-shorter-than-a-block", std::string(5000, 'x') + std::string(3000, '\0') + "needle",
+         "content:needle", true},
     };
     TempTree tree;
     for (const auto& c : cases) {

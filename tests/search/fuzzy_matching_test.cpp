@@ -207,6 +207,20 @@ TEST(FuzzyMatching, ScoresEqualTheReferenceOnLongPaths) {
     }
 }
 
+// Terms longer than two machine words, of ASCII and other units: no window
+// holds a word that long, and the path's words still count.
+TEST(FuzzyMatching, TermsLongerThanAWindowScoreAsTheReference) {
+    for (const char16_t unit : {u'a', u'\u00E9'}) {
+        const SearchQuery query = fuzzyQuery(std::u16string(140, unit));
+        const std::u16string near = u"C:\\" + std::u16string(138, unit) + u"\\n.txt";
+        for (const std::u16string& path : {std::u16string(u"C:\\x\\n.txt"), near}) {
+            const std::u16string_view name = fileNameOf(path);
+            EXPECT_EQ(fuzzyScore(name, path, query), referenceFuzzyScore(name, path, query)) << wideToUtf8(path);
+        }
+        EXPECT_EQ(fuzzyScore(fileNameOf(near), near, query), 200);  // distance 2, in the path
+    }
+}
+
 int32_t referenceScore(const FileRecord& record, const SearchQuery& query) {
     const std::u16string_view name = fileNameOf(record.path);
     const int32_t fuzzy = referenceFuzzyScore(name, record.path, query);

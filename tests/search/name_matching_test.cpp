@@ -73,6 +73,8 @@ TEST(NameMatching, WildcardMatchCoversTheWholeText) {
         {u"", u"*", true},               {u"", u"", true},                    {u"a", u"", false},
         {u"äpfel", u"Ä*", false},        {u"aXbXc", u"*x*x*", true},          {u"abc", u"*b", false},
         {u"mississippi", u"*sip*", true}, {u"ab", u"a**b", true},
+        // POSIX names may hold the pattern's own characters: a star stays a wildcard.
+        {u"a*b", u"a*", true},           {u"*b", u"*", true},                 {u"a?", u"a?", true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(wildcardMatch(c.text, c.pattern), c.matches)

@@ -71,6 +71,9 @@ TEST(QueryParser, ParsesTheLanguage) {
         {"name: path:x", "name[path:x] words[path:x]"},
         {"name:a name:b", "name[b] words[b]"},
         {"*.txt", "name[*.txt]*"},
+        {"name:a***b**", "name[a*b*]*"},                                  // a run of stars is one
+        {"report Report REPORT x report", "name[report report report x report] words[report,x]"},
+        {"path:\"\u00E9 \u00C9 a\"", "path[\u00E9 \u00C9 a] pathwords[\u00E9,a]"},  // equal ignoring case
         {"path:C:\\*\\x?", "path[c:\\*\\x?]*"},
         {"regex:^IMG_\\d+", "regex[^IMG_\\d+]"},
         {"RE:x", "regex[x]"},

@@ -63,9 +63,44 @@ TEST_F(SearchExports, InvalidExpressionAnswersAnEmptyArrayAndSaysWhy) {
     SearchTiming timing{};
     ASSERT_TRUE(zent_get_last_search_timing(&timing));
     EXPECT_EQ(timing.inspected, 0u);
-    // A later good search leaves the text alone.
+    // The next search that succeeds clears the search's own text, with rows or without.
+    EXPECT_EQ(searchText("nothing-like-this"), "[]");
+    EXPECT_STREQ(zent_last_error(), "");
+    EXPECT_EQ(searchText("regex:(abc"), "[]");
     EXPECT_NE(searchText("docs"), "[]");
-    EXPECT_STREQ(zent_last_error(), "Invalid regex query.");
+    EXPECT_STREQ(zent_last_error(), "");
+    // A text that no search set stays.
+    setLastError("Live updates paused because USN monitoring failed.");
+    EXPECT_NE(searchText("docs"), "[]");
+    EXPECT_STREQ(zent_last_error(), "Live updates paused because USN monitoring failed.");
+    clearLastError();
+}
+
+// Texts past their limit are refused before any work, and each refusal says why.
+TEST_F(SearchExports, RefusalsSayWhy) {
+    const std::string longest(32 * 1024, 'a');
+    const struct {
+        std::string query;
+        std::string extensions;
+        const char* error;
+    } cases[] = {
+        {longest, "", ""},
+        {longest + "a", "", "The query is too long (the limit is 32 KiB)."},
+        {"regex:" + std::string(1 << 20, 'a'), "", "The query is too long (the limit is 32 KiB)."},
+        {"a.txt", std::string(32 * 1024 + 1, ';'), "The extension list is too long (the limit is 32 KiB)."},
+        {"a.txt", std::string(32 * 1024, ';'), ""},
+        {"regex:(a{65535}){65535}", "", "The regular expression is too large to search with."},
+        {"regex:" + std::string(300, '(') + std::string(300, ')'), "", "The regular expression is too large to search with."},
+        {"regex:(a", "", "Invalid regex query."},
+    };
+    for (const auto& c : cases) {
+        clearLastError();
+        const std::string json = searchText(c.query.c_str(), c.extensions.c_str());
+        EXPECT_STREQ(zent_last_error(), c.error) << c.query.substr(0, 20);
+        if (*c.error != '\0') {
+            EXPECT_EQ(json, "[]") << c.query.substr(0, 20);
+        }
+    }
 }
 
 TEST_F(SearchExports, AnExpressionTooComplexToMatchAnswersAnEmptyArrayAndSaysWhy) {

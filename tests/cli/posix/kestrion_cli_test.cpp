@@ -114,12 +114,14 @@ TEST_F(KestrionCli, NoMatchIsNoFailureButABadRegexIs) {
     result = run({"search", "--drive", "T", "regex:(abc"});
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.err.find("Invalid regex query."), std::string::npos) << result.err;
-    // The engine keeps that error text through later searches: a second bad
-    // expression is still reported, a plain query after it is no failure.
+    // A second bad expression is reported too, a plain query after it is no failure.
     result = run({"--drive", "T"}, "RE:(abc\nre:[x\nnothing-like-this\n");
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "kestrion: Invalid regex query.\nkestrion: Invalid regex query.\n");
     EXPECT_NE(result.out.find("No matches"), std::string::npos) << result.out;
+    result = run({"search", "--drive", "T", std::string(40000, 'a')});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("kestrion: The query is too long (the limit is 32 KiB).\n"), std::string::npos) << result.err;
 }
 
 TEST_F(KestrionCli, BadArgumentsExitTwoWithAMessage) {
@@ -129,6 +131,11 @@ TEST_F(KestrionCli, BadArgumentsExitTwoWithAMessage) {
         {"search", "--limit", "ten", "x"},
         {"search", "--min-size", "10Q", "x"},
         {"search", "--created-after", "2024-13-01", "x"},
+        {"search", "--created-after", "2024-02-30", "x"},
+        {"search", "--created-before", "2023-02-29", "x"},
+        {"search", "--created-after", "2024-04-31T10:00Z", "x"},
+        {"search", "--created-after", "2024-01-01T00:00+99:99", "x"},
+        {"search", "--created-after", "2024-01-01T00:00-24:00", "x"},
         {"search", "--category", "colour", "x"},
         {"search", "--drive", "T", "--all-drives", "x"},
         {"duplicates", "--max-files", "1"},
@@ -136,9 +143,14 @@ TEST_F(KestrionCli, BadArgumentsExitTwoWithAMessage) {
     };
     for (const std::vector<std::string>& arguments : cases) {
         const Outcome result = run(arguments);
-        EXPECT_EQ(result.status, 2) << arguments.back();
-        EXPECT_FALSE(result.err.empty()) << arguments.back();
+        const std::string shown = ::testing::PrintToString(arguments);
+        EXPECT_EQ(result.status, 2) << shown;
+        EXPECT_FALSE(result.err.empty()) << shown;
     }
+    // A leap day and the widest offsets are dates.
+    const Outcome leap =
+        run({"search", "--drive", "T", "--created-after", "2024-02-29", "--created-before", "2024-03-01T00:00+23:59", "x"});
+    EXPECT_EQ(leap.status, 0) << leap.err;
 }
 
 TEST_F(KestrionCli, ScriptedInteractiveSearchPrintsRowsAndTiming) {
