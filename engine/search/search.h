@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -39,9 +40,10 @@ struct SearchArguments {
 
 // RegexTooComplex: the matcher gave up on a record. ImageDrive: a content term
 // met a file of a drive read from an NTFS image (refusedDrive names it).
-enum class SearchOutcome { Rows, Cancelled, InvalidRegex, RegexTooComplex, ImageDrive };
+// UnreadableTerm: a term's value could not be read (termError says which).
+enum class SearchOutcome { Rows, Cancelled, InvalidRegex, RegexTooComplex, ImageDrive, UnreadableTerm };
 
 // Fills rows (for Rows) and timing (zeroed first; scanMs, inspected, matched
 // and rowCount; jsonMs is the writer's).
 SearchOutcome runSearch(const SearchArguments& arguments, SearchTiming& timing, std::vector<SearchRow>& rows,
-                        char16_t* refusedDrive = nullptr);
+                        char16_t* refusedDrive = nullptr, std::string* termError = nullptr);

@@ -1,6 +1,7 @@
 // The search exports: run a search and answer with JSON, report the calling
 // thread's last timing, cancel whatever search is running.
 #include <chrono>
+#include <string>
 #include <string_view>
 
 #include "engine/core/engine_state.h"
@@ -38,7 +39,8 @@ KESTRION_API char* zent_search_files_json(const char* query, const char* extensi
         SearchTiming& timing = threadSearchTiming();
         std::vector<SearchRow> rows;
         char16_t refusedDrive = 0;
-        switch (runSearch(arguments, timing, rows, &refusedDrive)) {
+        std::string termError;
+        switch (runSearch(arguments, timing, rows, &refusedDrive, &termError)) {
             case SearchOutcome::InvalidRegex:
                 setLastError("Invalid regex query.");
                 return copyResultString("[]", allocationFailure);
@@ -48,6 +50,9 @@ KESTRION_API char* zent_search_files_json(const char* query, const char* extensi
                 return copyResultString("[]", allocationFailure);
             case SearchOutcome::ImageDrive:
                 setLastError(imageDriveRefusal(refusedDrive));
+                return copyResultString("[]", allocationFailure);
+            case SearchOutcome::UnreadableTerm:
+                setLastError(termError);
                 return copyResultString("[]", allocationFailure);
             case SearchOutcome::Cancelled: return copyResultString("[]", allocationFailure);
             case SearchOutcome::Rows: break;

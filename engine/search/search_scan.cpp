@@ -1,6 +1,7 @@
 #include "engine/search/search_scan.h"
 
 #include <atomic>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -15,15 +16,12 @@
 #include "engine/search/path_holders.h"
 #include "engine/search/path_term_matcher.h"
 #include "engine/search/ranking.h"
+#include "engine/search/record_terms.h"
 #include "engine/search/regex_literal.h"
 #include "engine/search/search_workers.h"
 #include "platform/case_compare.h"
 
 namespace {
-
-RankKey rankKey(const Candidate& candidate) {
-    return {candidate.score, candidate.isDirectory, candidate.name, candidate.path};
-}
 
 // "C" for C:..., "#" for \\server\share..., "?" for anything else.
 char16_t driveKey(std::u16string_view path) {
@@ -66,6 +64,7 @@ struct ScanShared {
     bool fuzzyWholePath = false;
     bool usesPathMatcher = false;
     std::unique_ptr<EntryPaths> builtPaths;  // every folder's path, built before the workers start
+    std::unique_ptr<FolderVerdicts> folders;  // parent:, infolder:, depth:
     std::vector<uint32_t> found;             // the records to visit, found by this scan
     const std::vector<uint32_t>* list = nullptr;  // those to visit, when not all
 
@@ -103,7 +102,7 @@ class ChunkScan {
 public:
     ChunkScan(ScanShared& shared, WorkerScratch& scratch, ChunkRows& rows)
         : shared_(shared), index_(shared.index), request_(shared.request), filters_(request_.filters),
-          query_(filters_.query), scratch_(scratch), rows_(rows), best_{request_.limit, {}} {
+          query_(filters_.query), scratch_(scratch), rows_(rows), best_{request_.limit, {}, {query_.sort}} {
         rows_.drives.limit = request_.limit;
     }
 
@@ -178,20 +177,31 @@ private:
                 return Step::Next;
             }
         }
+        if (shared_.folders && !shared_.folders->admits(i)) return Step::Next;
         if (!shared_.textsToCheck.empty() && !containsAll(foldedNameAt(index_, i), shared_.textsToCheck)) {
             return Step::Next;
         }
         const std::u16string_view name = fileNameOf(nameAt(index_, i));
         bool pathBuilt = false;
         int32_t score = 0;
-        if (request_.mode == CollectMode::Ranked) {
+        if (request_.mode == CollectMode::Ranked && filters_.scored) {
             const std::optional<int32_t> scored = scoreOf(i, name, isDirectory, pathBuilt);
             if (!scored) return Step::Next;
             if (*scored == regexGaveUp) return Step::RegexTooComplex;
             score = *scored;
         }
+        if (!query_.caseTexts.empty() || !query_.excluded.empty()) {
+            if (!pathBuilt) scratch_.paths->pathOf(i, scratch_.path);
+            pathBuilt = true;
+            if (!caseTextsPass(query_.caseTexts, name, scratch_.path)) return Step::Next;
+            const Exclusion exclusion = excludedBy(query_.excluded, filters_.excludedExpressions, name,
+                                                   scratch_.path, isDirectory, extensionAt(index_, i));
+            if (exclusion == Exclusion::GaveUp) return Step::RegexTooComplex;
+            if (exclusion == Exclusion::LeftOut) return Step::Next;
+        }
         // Made only for a record that passed: most do not.
-        Candidate candidate{static_cast<uint32_t>(i), isDirectory, name, {}, score, 0, 0, 0, 0};
+        Candidate candidate{static_cast<uint32_t>(i), isDirectory, name, {}, score, 0, 0, 0, 0,
+                            extensionAt(index_, i)};
         if (query_.hasContent && isDirectory) return Step::Next;
         // Sizes and times are read only where a filter or a row needs them:
         // each is another column, far from the rest for a scattered record.
@@ -199,6 +209,10 @@ private:
         if (filters_.needDetails) {
             needsDetails = !storedDetails(index_, i, candidate);
             if (!needsDetails && !inRanges(arguments, candidate.size, candidate.createdUnix)) return Step::Next;
+            if (!needsDetails && !detailsPass(query_.details, isDirectory, candidate.size, candidate.createdUnix,
+                                              candidate.modifiedUnix)) {
+                return Step::Next;
+            }
         }
         std::u16string& path = scratch_.path;
         if (query_.hasContent) {
@@ -213,7 +227,7 @@ private:
         const bool pending = needsDetails || query_.hasContent;
         if (!pending) ++rows_.matched;
         if (request_.mode == CollectMode::Ranked && !pending && best_.heap.size() >= request_.limit &&
-            rankBeforePath(rankKey(candidate), rankKey(best_.heap.front())) > 0) {
+            compareSortedBeforePath(query_.sort, sortFieldsOf(candidate), sortFieldsOf(best_.heap.front())) > 0) {
             return Step::Next;  // worse than every row kept, whatever its path
         }
         if (!pathBuilt) scratch_.paths->pathOf(i, path);
@@ -257,7 +271,12 @@ private:
         int32_t pathPart = 0;
         size_t pathSize = 0;
         const uint32_t node = index_.folder[i];
-        if (scratch_.pathMatcher && scratch_.pathMatcher->part(i, pathPart, pathSize)) {
+        if (!query_.alternatives.empty()) {
+            // a|b: the best choice; each may read the whole path.
+            paths.pathOf(i, scratch_.path);
+            pathBuilt = true;
+            score = bestAlternativeScore(name, scratch_.path, isDirectory, query_, filters_.expression.get());
+        } else if (scratch_.pathMatcher && scratch_.pathMatcher->part(i, pathPart, pathSize)) {
             score = scoreWithPathPart(name, {}, pathSize, isDirectory, query_, nullptr, pathPart);
         } else if (!query_.hasPath && !query_.hasRegex && !query_.hasFuzzy) {
             // A name term reads only the path's length.
@@ -301,14 +320,33 @@ private:
     const SearchQuery& query_;
     WorkerScratch& scratch_;
     ChunkRows& rows_;
-    BestOf<Candidate, betterCandidate> best_;
+    BestOf<Candidate, CandidateOrder> best_;
 };
+
+// a|b: the records whose names hold the longest required text of some
+// choice, ascending, when every choice has one; nothing otherwise.
+std::optional<std::vector<uint32_t>> alternativeNameHolders(const InstalledIndex& index, const SearchQuery& query) {
+    if (query.alternatives.empty()) return std::nullopt;
+    std::vector<uint32_t> all;
+    for (const SearchQuery& alternative : query.alternatives) {
+        const std::vector<std::u16string> texts = requiredNameTexts(alternative);
+        if (texts.empty()) return std::nullopt;
+        const auto longest = std::max_element(texts.begin(), texts.end(),
+                                              [](const auto& a, const auto& b) { return a.size() < b.size(); });
+        const std::vector<uint32_t> found = nameHolders(index, *longest);
+        std::vector<uint32_t> merged;
+        merged.reserve(all.size() + found.size());
+        std::set_union(all.begin(), all.end(), found.begin(), found.end(), std::back_inserter(merged));
+        all = std::move(merged);
+    }
+    return all;
+}
 
 // A text every matching path holds, upper-cased: the longest word of a
 // plain path term, or what a regular expression requires; empty for none.
 std::u16string requiredPathText(const SearchQuery& query) {
     std::u16string text;
-    if (query.hasPath && !query.pathHasWildcard) {
+    if (query.hasPath && !query.pathHasWildcard && query.alternatives.empty()) {
         const char16_t* table = upperCaseTable();
         for (const std::u16string& word : query.pathWords) {
             if (word.size() <= text.size()) continue;
@@ -364,8 +402,14 @@ const ChunkRows* mergeIndexOrder(std::vector<ChunkRows>& chunks, const ScanShare
 
 }  // namespace
 
-bool betterCandidate(const Candidate& a, const Candidate& b) {
-    const int order = compareRank(rankKey(a), rankKey(b));
+SortFields sortFieldsOf(const Candidate& candidate) {
+    return {candidate.score,        candidate.isDirectory,  candidate.name,
+            candidate.path,         candidate.extension,    candidate.size,
+            candidate.createdUnix,  candidate.modifiedUnix, candidate.changedUnix};
+}
+
+bool CandidateOrder::operator()(const Candidate& a, const Candidate& b) const {
+    const int order = compareSorted(sort, sortFieldsOf(a), sortFieldsOf(b));
     return order != 0 ? order < 0 : a.position < b.position;
 }
 
@@ -409,14 +453,16 @@ ScanResult scanIndex(const InstalledIndex& index, const ScanRequest& request) {
     const Filters& filters = request.filters;
     const SearchQuery& query = filters.query;
     const size_t count = entryCount(index);
-    ScanShared shared{index, request, {}, requiredNameTexts(query), {}, fuzzyReadsWholePath(query), false, {}, {}, nullptr};
+    ScanShared shared{index, request, {}, requiredNameTexts(query), {}, fuzzyReadsWholePath(query), false, {}, {}, {}, nullptr};
     if (!filters.extensions.empty()) {
         shared.extensionPasses.resize(index.extensions.size());
         for (size_t id = 0; id < index.extensions.size(); ++id) {
             shared.extensionPasses[id] = filters.extensions.contains(index.extensions[id]) ? 1 : 0;
         }
     }
-    shared.usesPathMatcher = request.mode == CollectMode::Ranked && PathTermMatcher::suits(query);
+    shared.usesPathMatcher =
+        request.mode == CollectMode::Ranked && query.alternatives.empty() && PathTermMatcher::suits(query);
+    if (!query.folderTerms.empty()) shared.folders = std::make_unique<FolderVerdicts>(index, query.folderTerms);
 
     shared.textsToCheck = shared.nameTexts;
     ScanResult result;
@@ -425,6 +471,9 @@ ScanResult scanIndex(const InstalledIndex& index, const ScanRequest& request) {
     // past the end would mean the index changed without a new revision.
     if (request.candidates != nullptr && (request.candidates->empty() || request.candidates->back() < count)) {
         shared.list = request.candidates;
+    } else if (std::optional<std::vector<uint32_t>> holders = alternativeNameHolders(index, query)) {
+        shared.found = std::move(*holders);
+        shared.list = &shared.found;
     } else if (!shared.nameTexts.empty()) {
         // Every result's name holds the longest required text: find where it
         // stands in the whole upper-cased name column at once, then look at
@@ -508,7 +557,7 @@ ScanResult scanIndex(const InstalledIndex& index, const ScanRequest& request) {
             return result;
         }
     }
-    BestOf<Candidate, betterCandidate> best{request.limit, {}};
+    BestOf<Candidate, CandidateOrder> best{request.limit, {}, {query.sort}};
     for (ChunkRows& chunk : chunks) {
         result.matched += chunk.matched;
         for (Candidate& candidate : chunk.best) best.offer(std::move(candidate));
