@@ -72,6 +72,10 @@ struct ScanShared {
     // and (index order) the last chunk any row can come from.
     std::atomic<size_t> firstEnd{noEnd};
     std::atomic<size_t> lastUsefulChunk{noEnd};
+    // sort: by a size or time: what a row must reach to be among the best
+    // (sortValue), raised by every worker whose top-K is full.
+    std::atomic<uint64_t> sortBound{0};
+    bool sortsByValue = false;  // a ranked scan sorted by a size or time
 };
 
 // A worker's memos, kept from chunk to chunk.
@@ -199,6 +203,7 @@ private:
             if (exclusion == Exclusion::GaveUp) return Step::RegexTooComplex;
             if (exclusion == Exclusion::LeftOut) return Step::Next;
         }
+        if (shared_.sortsByValue && belowSortBound(i, isDirectory)) return Step::Next;
         // Made only for a record that passed: most do not.
         Candidate candidate{static_cast<uint32_t>(i), isDirectory, name, {}, score, 0, 0, 0, 0,
                             extensionAt(index_, i)};
@@ -226,6 +231,7 @@ private:
         if (request_.keepMatches) rows_.matches.push_back(static_cast<uint32_t>(i));
         const bool pending = needsDetails || query_.hasContent;
         if (!pending) ++rows_.matched;
+        const bool byValue = shared_.sortsByValue && !pending;
         if (request_.mode == CollectMode::Ranked && !pending && best_.heap.size() >= request_.limit &&
             compareSortedBeforePath(query_.sort, sortFieldsOf(candidate), sortFieldsOf(best_.heap.front())) > 0) {
             return Step::Next;  // worse than every row kept, whatever its path
@@ -241,11 +247,37 @@ private:
             candidate.path = path;
             if (pending) rows_.collected.push_back({rowOf(index_, candidate), true, needsDetails, i});
             else best_.offer(std::move(candidate));
+            if (byValue && best_.heap.size() >= request_.limit) raiseSortBound();
         } else if (rows_.drives.wants(path)) {
             candidate.path = path;
             rows_.drives.add({rowOf(index_, candidate), pending, needsDetails, i});
         }
         return Step::Next;
+    }
+
+    // sort: by a size or time: whether the record, with its details stored,
+    // is worse than what a full top-K already holds (it is counted when it
+    // passes, but no candidate is made for it).
+    bool belowSortBound(size_t i, bool isDirectory) {
+        if (query_.hasContent || !hasStoredDetails(index_, i)) return false;
+        const uint64_t size = index_.size[i];
+        const int64_t created = index_.createdUnix[i];
+        const int64_t modified = index_.modifiedUnix[i];
+        const uint64_t value = sortValue(query_.sort, size, created, modified, index_.changedUnix[i]);
+        if (value >= shared_.sortBound.load(std::memory_order_relaxed)) return false;
+        if (inRanges(request_.arguments, size, created) && detailsPass(query_.details, isDirectory, size, created, modified)) {
+            ++rows_.matched;
+        }
+        return true;
+    }
+
+    void raiseSortBound() {
+        const Candidate& front = best_.heap.front();
+        const uint64_t worst =
+            sortValue(query_.sort, front.size, front.createdUnix, front.modifiedUnix, front.changedUnix);
+        uint64_t bound = shared_.sortBound.load(std::memory_order_relaxed);
+        while (bound < worst && !shared_.sortBound.compare_exchange_weak(bound, worst, std::memory_order_relaxed)) {
+        }
     }
 
     // Fills the fuzzy memo of node and of its ancestors not yet measured.
@@ -462,6 +494,7 @@ ScanResult scanIndex(const InstalledIndex& index, const ScanRequest& request) {
     }
     shared.usesPathMatcher =
         request.mode == CollectMode::Ranked && query.alternatives.empty() && PathTermMatcher::suits(query);
+    shared.sortsByValue = request.mode == CollectMode::Ranked && sortsByValue(query.sort);
     if (!query.folderTerms.empty()) shared.folders = std::make_unique<FolderVerdicts>(index, query.folderTerms);
 
     shared.textsToCheck = shared.nameTexts;

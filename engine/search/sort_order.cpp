@@ -50,3 +50,22 @@ int compareSorted(const SortOrder& order, const SortFields& a, const SortFields&
 int compareSortedBeforePath(const SortOrder& order, const SortFields& a, const SortFields& b) {
     return compareWith<false>(order, a, b);
 }
+
+bool sortsByValue(const SortOrder& order) {
+    return order.key == SortKey::Size || order.key == SortKey::Modified || order.key == SortKey::Created ||
+           order.key == SortKey::Changed;
+}
+
+uint64_t sortValue(const SortOrder& order, uint64_t size, int64_t createdUnix, int64_t modifiedUnix,
+                   int64_t changedUnix) {
+    uint64_t value = 0;
+    switch (order.key) {
+        case SortKey::Size: value = size; break;
+        // Signed times in unsigned order: flip the sign bit.
+        case SortKey::Modified: value = static_cast<uint64_t>(modifiedUnix) ^ (1ull << 63); break;
+        case SortKey::Created: value = static_cast<uint64_t>(createdUnix) ^ (1ull << 63); break;
+        case SortKey::Changed: value = static_cast<uint64_t>(changedUnix) ^ (1ull << 63); break;
+        default: break;
+    }
+    return order.descending ? value : ~value;
+}

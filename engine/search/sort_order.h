@@ -27,3 +27,10 @@ SortFields sortFieldsOf(const SearchRow& row);
 int compareSorted(const SortOrder& order, const SortFields& a, const SortFields& b);
 // The same without the paths: 0 when only they can tell (they are not read).
 int compareSortedBeforePath(const SortOrder& order, const SortFields& a, const SortFields& b);
+
+// Sizes and times as one number that grows as rows get better, so that
+// scan workers can share a bound: a row whose number lies below the worst
+// row a full top-K keeps can never be among the best.
+bool sortsByValue(const SortOrder& order);
+uint64_t sortValue(const SortOrder& order, uint64_t size, int64_t createdUnix, int64_t modifiedUnix,
+                   int64_t changedUnix);
