@@ -357,12 +357,12 @@ void recordTerms(benchmark::State& state, const char* query) {
 }
 BENCHMARK_CAPTURE(searchQuery, one_word_report, "report")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(recordTerms, sort_size, "sort:size")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(recordTerms, sort_modified, "sort:modified")->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(recordTerms, size_over_10mb, "size:>10mb")->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(recordTerms, size_over_2mb, "size:>2mb")->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(recordTerms, dm_thisweek, "dm:thisweek")->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(recordTerms, not_tmp_report, "!tmp report")->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(recordTerms, report_or_invoice, "report|invoice")->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(recordTerms, sort_modified, "sort:modified")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(recordTerms, size_over_10mb, "size:>10mb")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(recordTerms, size_over_2mb, "size:>2mb")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(recordTerms, dm_thisweek, "dm:thisweek")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(recordTerms, not_tmp_report, "!tmp report")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(recordTerms, report_or_invoice, "report|invoice")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(differential)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(typing)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(contentSearch, warm, false)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -144,12 +144,37 @@ bool caseTextsPass(const std::vector<CaseText>& texts, std::u16string_view name,
     return true;
 }
 
-int32_t bestAlternativeScore(std::u16string_view name, std::u16string_view path, bool isDirectory,
+bool textTermsReadPath(const SearchQuery& query) {
+    if (query.hasPath || query.hasRegex || query.hasFuzzy) return true;
+    return std::any_of(query.alternatives.begin(), query.alternatives.end(),
+                       [](const SearchQuery& alternative) { return alternative.hasPath; });
+}
+
+bool recordTermsReadPath(const SearchQuery& query) {
+    const bool casePath = std::any_of(query.caseTexts.begin(), query.caseTexts.end(),
+                                      [](const CaseText& text) { return text.inPath; });
+    return casePath || std::any_of(query.excluded.begin(), query.excluded.end(), [](const SearchQuery& term) {
+               return textTermsReadPath(term) || recordTermsReadPath(term);
+           });
+}
+
+namespace {
+
+int32_t scoreOne(std::u16string_view name, std::u16string_view path, size_t pathSize, bool isDirectory,
+                 const SearchQuery& query, const CompiledRegex* expression) {
+    if (query.hasPath || query.hasRegex || query.hasFuzzy) return scoreEntry(name, path, isDirectory, query, expression);
+    // A name term reads only the path's length.
+    return scoreWithPathPart(name, {}, pathSize, isDirectory, query, nullptr, 0);
+}
+
+}  // namespace
+
+int32_t bestAlternativeScore(std::u16string_view name, std::u16string_view path, size_t pathSize, bool isDirectory,
                              const SearchQuery& query, const CompiledRegex* expression) {
-    if (query.alternatives.empty()) return scoreEntry(name, path, isDirectory, query, expression);
+    if (query.alternatives.empty()) return scoreOne(name, path, pathSize, isDirectory, query, expression);
     int32_t best = noMatch;
     for (const SearchQuery& alternative : query.alternatives) {
-        const int32_t score = scoreEntry(name, path, isDirectory, alternative, expression);
+        const int32_t score = scoreOne(name, path, pathSize, isDirectory, alternative, expression);
         if (score == regexGaveUp) return score;
         best = std::max(best, score);
     }
@@ -157,7 +182,7 @@ int32_t bestAlternativeScore(std::u16string_view name, std::u16string_view path,
 }
 
 Exclusion excludedBy(const std::vector<SearchQuery>& excluded, const std::vector<CompiledRegexPtr>& expressions,
-                     std::u16string_view name, std::u16string_view path, bool isDirectory,
+                     std::u16string_view name, std::u16string_view path, size_t pathSize, bool isDirectory,
                      std::u16string_view extension) {
     for (size_t k = 0; k < excluded.size(); ++k) {
         const SearchQuery& term = excluded[k];
@@ -167,7 +192,7 @@ Exclusion excludedBy(const std::vector<SearchQuery>& excluded, const std::vector
             if (!listed) continue;
         }
         if (term.hasName || term.hasPath || term.hasRegex || term.hasFuzzy) {
-            const int32_t score = bestAlternativeScore(name, path, isDirectory, term, expressions[k].get());
+            const int32_t score = bestAlternativeScore(name, path, pathSize, isDirectory, term, expressions[k].get());
             if (score == regexGaveUp) return Exclusion::GaveUp;
             if (score < 0) continue;
         }

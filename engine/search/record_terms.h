@@ -37,14 +37,21 @@ private:
 // Whether the name (or the path) holds one of each case text exactly.
 bool caseTextsPass(const std::vector<CaseText>& texts, std::u16string_view name, std::u16string_view path);
 
+// Whether applying the query's text terms reads the whole path (path, regex
+// and fuzzy terms, of any choice), not only its length.
+bool textTermsReadPath(const SearchQuery& query);
+// Whether the case: texts and !terms read the whole path.
+bool recordTermsReadPath(const SearchQuery& query);
+
 // A query's score for an entry over its a|b choices: the best of them
 // (regexGaveUp when the matcher gave up on any); the query's own without any.
-int32_t bestAlternativeScore(std::u16string_view name, std::u16string_view path, bool isDirectory,
+// path may be empty where textTermsReadPath is false; pathSize is its length.
+int32_t bestAlternativeScore(std::u16string_view name, std::u16string_view path, size_t pathSize, bool isDirectory,
                              const SearchQuery& query, const CompiledRegex* expression);
 
 // Whether an excluded query matches the entry (its text terms, extensions
 // and case texts); regexGaveUp as with scoring.
 enum class Exclusion { Kept, LeftOut, GaveUp };
 Exclusion excludedBy(const std::vector<SearchQuery>& excluded, const std::vector<CompiledRegexPtr>& expressions,
-                     std::u16string_view name, std::u16string_view path, bool isDirectory,
+                     std::u16string_view name, std::u16string_view path, size_t pathSize, bool isDirectory,
                      std::u16string_view extension);

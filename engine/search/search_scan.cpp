@@ -76,6 +76,9 @@ struct ScanShared {
     // (sortValue), raised by every worker whose top-K is full.
     std::atomic<uint64_t> sortBound{0};
     bool sortsByValue = false;  // a ranked scan sorted by a size or time
+    bool boundBeforeName = false;  // ... and no term reads the name
+    bool textTermsReadPath = false;     // a|b choices
+    bool recordTermsReadPath = false;   // case: and !terms
 };
 
 // A worker's memos, kept from chunk to chunk.
@@ -182,6 +185,8 @@ private:
             }
         }
         if (shared_.folders && !shared_.folders->admits(i)) return Step::Next;
+        // A sort alone needs nothing of the name to pass a record over.
+        if (shared_.boundBeforeName && belowSortBound(i, isDirectory)) return Step::Next;
         if (!shared_.textsToCheck.empty() && !containsAll(foldedNameAt(index_, i), shared_.textsToCheck)) {
             return Step::Next;
         }
@@ -195,15 +200,18 @@ private:
             score = *scored;
         }
         if (!query_.caseTexts.empty() || !query_.excluded.empty()) {
-            if (!pathBuilt) scratch_.paths->pathOf(i, scratch_.path);
-            pathBuilt = true;
-            if (!caseTextsPass(query_.caseTexts, name, scratch_.path)) return Step::Next;
-            const Exclusion exclusion = excludedBy(query_.excluded, filters_.excludedExpressions, name,
-                                                   scratch_.path, isDirectory, extensionAt(index_, i));
+            if (!pathBuilt && shared_.recordTermsReadPath) {
+                scratch_.paths->pathOf(i, scratch_.path);
+                pathBuilt = true;
+            }
+            const std::u16string_view path = pathBuilt ? std::u16string_view(scratch_.path) : std::u16string_view();
+            if (!caseTextsPass(query_.caseTexts, name, path)) return Step::Next;
+            const Exclusion exclusion = excludedBy(query_.excluded, filters_.excludedExpressions, name, path,
+                                                   scratch_.paths->sizeOf(i), isDirectory, extensionAt(index_, i));
             if (exclusion == Exclusion::GaveUp) return Step::RegexTooComplex;
             if (exclusion == Exclusion::LeftOut) return Step::Next;
         }
-        if (shared_.sortsByValue && belowSortBound(i, isDirectory)) return Step::Next;
+        if (shared_.sortsByValue && !shared_.boundBeforeName && belowSortBound(i, isDirectory)) return Step::Next;
         // Made only for a record that passed: most do not.
         Candidate candidate{static_cast<uint32_t>(i), isDirectory, name, {}, score, 0, 0, 0, 0,
                             extensionAt(index_, i)};
@@ -304,10 +312,13 @@ private:
         size_t pathSize = 0;
         const uint32_t node = index_.folder[i];
         if (!query_.alternatives.empty()) {
-            // a|b: the best choice; each may read the whole path.
-            paths.pathOf(i, scratch_.path);
-            pathBuilt = true;
-            score = bestAlternativeScore(name, scratch_.path, isDirectory, query_, filters_.expression.get());
+            // a|b: the best choice.
+            if (shared_.textTermsReadPath) {
+                paths.pathOf(i, scratch_.path);
+                pathBuilt = true;
+            }
+            score = bestAlternativeScore(name, pathBuilt ? std::u16string_view(scratch_.path) : std::u16string_view(),
+                                         paths.sizeOf(i), isDirectory, query_, filters_.expression.get());
         } else if (scratch_.pathMatcher && scratch_.pathMatcher->part(i, pathPart, pathSize)) {
             score = scoreWithPathPart(name, {}, pathSize, isDirectory, query_, nullptr, pathPart);
         } else if (!query_.hasPath && !query_.hasRegex && !query_.hasFuzzy) {
@@ -495,6 +506,10 @@ ScanResult scanIndex(const InstalledIndex& index, const ScanRequest& request) {
     shared.usesPathMatcher =
         request.mode == CollectMode::Ranked && query.alternatives.empty() && PathTermMatcher::suits(query);
     shared.sortsByValue = request.mode == CollectMode::Ranked && sortsByValue(query.sort);
+    shared.textTermsReadPath = textTermsReadPath(query);
+    shared.recordTermsReadPath = recordTermsReadPath(query);
+    shared.boundBeforeName = shared.sortsByValue && !filters.scored && query.caseTexts.empty() &&
+                             query.excluded.empty() && shared.nameTexts.empty() && !query.hasContent;
     if (!query.folderTerms.empty()) shared.folders = std::make_unique<FolderVerdicts>(index, query.folderTerms);
 
     shared.textsToCheck = shared.nameTexts;
