@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/index/folder_match.h"
 #include "engine/search/name_matching.h"
 #include "engine/search/query_parser.h"
 #include "platform/case_compare.h"
@@ -11,28 +12,6 @@ namespace {
 bool holdsWithCase(std::u16string_view text, std::u16string_view piece) {
     if (piece.find_first_of(u"*?") != std::u16string_view::npos) return wildcardMatchWithCase(text, piece);
     return text.find(piece) != std::u16string_view::npos;
-}
-
-// Whether the folder node's path is exactly the components of path.
-bool isFolder(const FolderTree& tree, uint32_t node, const std::vector<std::u16string_view>& components) {
-    size_t k = components.size();
-    while (node != 0 && k > 0) {
-        if (!equalsIgnoreCase(tree.name[node], components[k - 1])) return false;
-        node = tree.parent[node];
-        --k;
-    }
-    return node == 0 && k == 0;
-}
-
-std::vector<std::u16string_view> componentsOf(std::u16string_view path) {
-    std::vector<std::u16string_view> components;
-    size_t from = 0;
-    for (;;) {
-        const size_t cut = path.find(u'\\', from);
-        components.push_back(path.substr(from, cut == std::u16string_view::npos ? std::u16string_view::npos : cut - from));
-        if (cut == std::u16string_view::npos) return components;
-        from = cut + 1;
-    }
 }
 
 // Fills memo for node and the ancestors it needs, from the nearest known one:
@@ -83,9 +62,9 @@ FolderVerdicts::FolderVerdicts(const InstalledIndex& index, const std::vector<Fo
             anyDepth_ = true;
             continue;
         }
-        const std::vector<std::u16string_view> components = componentsOf(term.path);
+        const std::vector<std::u16string_view> components = pathParts(term.path);
         const auto own = [&](uint32_t node) {
-            return tree.pathLength[node] == term.path.size() && isFolder(tree, node, components);
+            return tree.pathLength[node] == term.path.size() && folderIsPath(tree, node, components);
         };
         std::vector<uint8_t> inside(nodes, 0);
         std::vector<uint8_t> known(nodes, 0);
