@@ -185,8 +185,13 @@ private:
             }
         }
         if (shared_.folders && !shared_.folders->admits(i)) return Step::Next;
-        // A sort alone needs nothing of the name to pass a record over.
+        // A sort alone needs nothing of the name to pass a record over, nor
+        // does a size or date term that the stored details already fail.
         if (shared_.boundBeforeName && belowSortBound(i, isDirectory)) return Step::Next;
+        if (!query_.details.empty() && hasStoredDetails(index_, i) &&
+            !detailsPass(query_.details, isDirectory, index_.size[i], index_.createdUnix[i], index_.modifiedUnix[i])) {
+            return Step::Next;
+        }
         if (!shared_.textsToCheck.empty() && !containsAll(foldedNameAt(index_, i), shared_.textsToCheck)) {
             return Step::Next;
         }
