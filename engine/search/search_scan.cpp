@@ -1,7 +1,6 @@
 #include "engine/search/search_scan.h"
 
 #include <atomic>
-#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -375,19 +374,14 @@ private:
 // choice, ascending, when every choice has one; nothing otherwise.
 std::optional<std::vector<uint32_t>> alternativeNameHolders(const InstalledIndex& index, const SearchQuery& query) {
     if (query.alternatives.empty()) return std::nullopt;
-    std::vector<uint32_t> all;
+    std::vector<std::u16string> longest;
     for (const SearchQuery& alternative : query.alternatives) {
-        const std::vector<std::u16string> texts = requiredNameTexts(alternative);
+        std::vector<std::u16string> texts = requiredNameTexts(alternative);
         if (texts.empty()) return std::nullopt;
-        const auto longest = std::max_element(texts.begin(), texts.end(),
-                                              [](const auto& a, const auto& b) { return a.size() < b.size(); });
-        const std::vector<uint32_t> found = nameHolders(index, *longest);
-        std::vector<uint32_t> merged;
-        merged.reserve(all.size() + found.size());
-        std::set_union(all.begin(), all.end(), found.begin(), found.end(), std::back_inserter(merged));
-        all = std::move(merged);
+        longest.push_back(std::move(*std::max_element(
+            texts.begin(), texts.end(), [](const auto& a, const auto& b) { return a.size() < b.size(); })));
     }
-    return all;
+    return nameHolders(index, longest);
 }
 
 // A text every matching path holds, upper-cased: the longest word of a
