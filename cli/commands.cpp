@@ -94,9 +94,17 @@ bool hasExpressionTerm(const std::string& query) {
 // holding size:>abc (no search clears the last error, so one left by an
 // earlier query counts only when this query holds the same term).
 bool namesTermOf(const std::string& error, const std::string& query) {
-    const size_t in = error.find(" in ");
-    if (error.rfind("Unknown ", 0) != 0 || in == std::string::npos || error.back() != '.') return false;
-    return query.find(error.substr(in + 4, error.size() - in - 5)) != std::string::npos;
+    const auto holds = [&](std::string_view before, std::string_view after) {
+        const size_t at = error.find(before);
+        if (at == std::string::npos || !error.ends_with(after) || at + before.size() + after.size() > error.size()) {
+            return false;
+        }
+        const size_t from = at + before.size();
+        return query.find(error.substr(from, error.size() - after.size() - from)) != std::string::npos;
+    };
+    if (error.starts_with("Unknown ")) return holds(" in ", ".");
+    if (error.starts_with("Cannot leave out what ")) return holds("Cannot leave out what ", " asks for.");
+    return error == "The query has more than 64 alternatives." && query.find('|') != std::string::npos;
 }
 
 // One search through the engine; 0 shown, 1 failed.

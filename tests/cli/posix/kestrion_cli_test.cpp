@@ -145,6 +145,9 @@ TEST_F(KestrionCli, SortCaseAndQueryTermsReachTheEngine) {
     result = run({"search", "--drive", "T", "size:>abc"});
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.err.find("kestrion: Unknown size in size:>abc.\n"), std::string::npos) << result.err;
+    result = run({"search", "--drive", "T", "!content:x", "a"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("kestrion: Cannot leave out what !content:x asks for.\n"), std::string::npos) << result.err;
     result = run({"search", "--help"});
     EXPECT_EQ(result.status, 0);
     EXPECT_NE(result.out.find("sort:size"), std::string::npos) << result.out;
