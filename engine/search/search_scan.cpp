@@ -108,7 +108,8 @@ class ChunkScan {
 public:
     ChunkScan(ScanShared& shared, WorkerScratch& scratch, ChunkRows& rows)
         : shared_(shared), index_(shared.index), request_(shared.request), filters_(request_.filters),
-          query_(filters_.query), scratch_(scratch), rows_(rows), best_{request_.limit, {}, {query_.sort}} {
+          query_(filters_.query), scratch_(scratch), rows_(rows), best_{request_.limit, {}, {query_.sort}},
+          sortBound_(shared.sortBound.load(std::memory_order_relaxed)) {
         rows_.drives.limit = request_.limit;
     }
 
@@ -276,7 +277,12 @@ private:
         const int64_t created = index_.createdUnix[i];
         const int64_t modified = index_.modifiedUnix[i];
         const uint64_t value = sortValue(query_.sort, size, created, modified, index_.changedUnix[i]);
-        if (value >= shared_.sortBound.load(std::memory_order_relaxed)) return false;
+        // The shared bound is read now and then: a line every worker reads
+        // at every record and some write would go back and forth.
+        if ((++sinceBoundRead_ & 1023) == 0) {
+            sortBound_ = std::max(sortBound_, shared_.sortBound.load(std::memory_order_relaxed));
+        }
+        if (value >= sortBound_) return false;
         if (inRanges(request_.arguments, size, created) && detailsPass(query_.details, isDirectory, size, created, modified)) {
             ++rows_.matched;
         }
@@ -287,6 +293,8 @@ private:
         const Candidate& front = best_.heap.front();
         const uint64_t worst =
             sortValue(query_.sort, front.size, front.createdUnix, front.modifiedUnix, front.changedUnix);
+        if (worst <= sortBound_) return;
+        sortBound_ = worst;
         uint64_t bound = shared_.sortBound.load(std::memory_order_relaxed);
         while (bound < worst && !shared_.sortBound.compare_exchange_weak(bound, worst, std::memory_order_relaxed)) {
         }
@@ -368,6 +376,8 @@ private:
     WorkerScratch& scratch_;
     ChunkRows& rows_;
     BestOf<Candidate, CandidateOrder> best_;
+    uint64_t sortBound_;  // this worker's view of shared_.sortBound
+    size_t sinceBoundRead_ = 0;
 };
 
 // a|b: the records whose names hold the longest required text of some
