@@ -26,6 +26,7 @@
 #include "engine/core/index_views.h"
 #include "engine/index/entry_paths.h"
 #include "engine/search/content_search.h"
+#include "engine/search/date_terms.h"
 #include "engine/search/disk_checks.h"
 #include "engine/search/name_matching.h"
 #include "engine/search/query_parser.h"
@@ -384,6 +385,22 @@ BENCHMARK_CAPTURE(searchLongQuery, distinct_words, "distinct_words")->Unit(bench
 BENCHMARK_CAPTURE(searchLongQuery, fuzzy, "fuzzy")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(searchLongQuery, stars, "stars")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(searchLongQuery, star_runs, "star_runs")->Unit(benchmark::kMillisecond)->UseRealTime();
+// The record terms, each beside the one-word ranked search (name_term) of
+// the same run. The synthetic times run from 2017 to 2023: now is fixed in
+// November 2023, so that thisweek holds some of them.
+void recordTerms(benchmark::State& state, const char* query) {
+    fixQueryClock(1700000000);
+    searchQuery(state, query);
+    fixQueryClock(std::nullopt);
+}
+BENCHMARK_CAPTURE(searchQuery, one_word_report, "report")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(recordTerms, sort_size, "sort:size")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(recordTerms, sort_modified, "sort:modified")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(recordTerms, size_over_10mb, "size:>10mb")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(recordTerms, size_over_2mb, "size:>2mb")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(recordTerms, dm_thisweek, "dm:thisweek")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(recordTerms, not_tmp_report, "!tmp report")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(recordTerms, report_or_invoice, "report|invoice")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(differential)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(typing)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(contentSearch, warm, false)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -85,7 +86,8 @@ void printTiming(const SearchTiming& timing) {
 // One search through the engine; 0 shown, 1 failed.
 int searchOnce(const SearchOptions& options, const std::string& query, bool alwaysTiming) {
     const std::string errorBefore = zent_last_error();
-    EngineText result(zent_search_files_json(query.c_str(), options.extensions.c_str(), options.minSize,
+    const std::string asked = engineQuery(options, query);
+    EngineText result(zent_search_files_json(asked.c_str(), options.extensions.c_str(), options.minSize,
                                              options.maxSize, options.createdFrom, options.createdTo, options.limit,
                                              options.details, options.categoryMask));
     SearchTiming timing{};
@@ -141,6 +143,67 @@ void printGroups(const json& groups) {
 }
 
 }  // namespace
+
+bool isSortKey(const std::string& key) {
+    static const char* const keys[] = {"name", "path", "size", "ext", "modified", "dm", "created", "dc", "changed", "rank"};
+    std::string base = asciiLower(key);
+    for (const char* suffix : {"-asc", "-desc"}) {
+        const std::string end = suffix;
+        if (base.size() > end.size() && base.compare(base.size() - end.size(), end.size(), end) == 0) {
+            base.resize(base.size() - end.size());
+            break;
+        }
+    }
+    return std::find(std::begin(keys), std::end(keys), base) != std::end(keys);
+}
+
+std::string engineQuery(const SearchOptions& options, const std::string& query) {
+    std::string asked = options.sort.empty() ? std::string() : "sort:" + options.sort + " ";
+    if (!options.caseSensitive) return asked + query;
+    // Each word with case, unless it is a term that has none (size:, !x, ...).
+    size_t i = 0;
+    while (i < query.size()) {
+        const size_t start = query.find_first_not_of(" \t", i);
+        if (start == std::string::npos) break;
+        size_t end = query.find_first_of(" \t", start);
+        if (end == std::string::npos) end = query.size();
+        const std::string word = query.substr(start, end - start);
+        const std::string lower = asciiLower(word);
+        const size_t colon = word.find(':');
+        // C:\... is a path, name: and path: take case.
+        const bool text = word[0] != '!' && word[0] != '"' &&
+                          (colon == std::string::npos || colon == 1 || lower.rfind("name:", 0) == 0 ||
+                           lower.rfind("path:", 0) == 0);
+        asked += query.substr(i, start - i) + (text ? "case:" : "") + word;
+        i = end;
+    }
+    return asked;
+}
+
+const char* queryLanguageHelp() {
+    return R"(Query language (a term starts a word; prefixes ignore letter case):
+  report 2024              names holding every word (with a slash or colon: the path)
+  "annual report"          the words together, as typed
+  report|invoice           any of them (also in name:, path:, ext:)
+  !tmp  !ext:bak           leave out what the term matches
+  name:x  path:docs/old    the name; the path (/ separates as \ does)
+  *.pdf  a?c               wildcards over the whole name
+  ext:pdf;docx             extensions (folder or dir: folders too)
+  content:invoice          inside files (also ansicontent:, utf8content:, utf16content:, utf16becontent:)
+  regex:^img_\d+           a regular expression (re: too)
+  fuzzy:reprot             close spellings
+  case:Report              with letter case (case:name:X, case:path:X)
+  size:>10mb  size:<4k  size:1mb..1gb  size:empty
+                           file sizes (b, k, m, g, t; 1k = 1024 bytes)
+  dm:today  dm:thisweek  dm:7d  dm:2024-06  dm:>2024-01-01  dm:2024-01-01..2024-03-31
+                           modified (dc: created); today, yesterday, this/last week, month, year
+  parent:C:\Users          entries directly in a folder
+  infolder:C:\Users        entries anywhere below a folder
+  depth:2  depth:<3        folders below the drive root
+  sort:size  sort:name-desc
+                           name, path, size, ext, modified (dm), created (dc), changed, rank; -asc, -desc
+)";
+}
 
 bool categoryMaskOf(const std::vector<std::string>& names, uint32_t& mask) {
     static const char* const categories[] = {"video", "audio", "compressed", "image", "executable", "folder", "other"};

@@ -22,6 +22,8 @@ struct SearchOptions {
     bool json = false;
     bool timing = false;
     bool fresh = false;  // one-shot search: catch up with the disk before answering
+    std::string sort;     // a sort: key ("size", "modified-asc"), empty for rank
+    bool caseSensitive = false;
 };
 
 struct DuplicateOptions {
@@ -31,6 +33,14 @@ struct DuplicateOptions {
     uint32_t maxFiles = 20;
     bool json = false;
 };
+
+// The query the engine is asked: sort: and case: terms for --sort and
+// --case-sensitive, then the typed query.
+std::string engineQuery(const SearchOptions& options, const std::string& query);
+bool isSortKey(const std::string& key);
+
+// The query language, as search --help shows it.
+const char* queryLanguageHelp();
 
 int runInteractive(const SearchOptions& options);
 int runSearch(const SearchOptions& options, const std::string& query);

@@ -96,6 +96,14 @@ void addSearchCommand(CLI::App& app, Invocation& in) {
     searchCommand->add_flag("--details", search.details, "Show size and date of each match");
     searchCommand->add_flag("--json", search.json, "Print the engine's JSON unchanged");
     searchCommand->add_flag("--timing", search.timing, "Print the match count and the engine's timing");
+    searchCommand
+        ->add_option("--sort", search.sort,
+                     "Order by name, path, size, ext, modified, created, changed or rank, with -asc or -desc "
+                     "(e.g. size-asc)")
+        ->type_name("KEY")
+        ->check([](const std::string& key) { return isSortKey(key) ? std::string() : "not a sort key: " + key; });
+    searchCommand->add_flag("-s,--case-sensitive", search.caseSensitive, "Match the words with letter case");
+    searchCommand->footer(queryLanguageHelp());
     searchCommand->add_flag("--fresh", search.fresh,
                             "Catch up with the disk before answering (else the cached index answers at once)");
     searchCommand->add_option("query", in.queryWords, "The query (words are joined by blanks)")->required();

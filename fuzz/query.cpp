@@ -4,12 +4,14 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/file_categories.h"
 #include "base/path_text.h"
 #include "base/utf_text.h"
 #include "engine/search/name_matching.h"
 #include "engine/search/query_parser.h"
+#include "engine/search/record_terms.h"
 #include "engine/search/regex.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -21,6 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                                             : utf8ToWide(bytes.substr(newline + 1));
 
     const SearchQuery parsed = parseQuery(query);
+    const uint64_t bytesSeen = size * 1000003ull;
     ExtensionSet extensions = parsed.extensions;
     parseExtensionList(query, extensions);
 
@@ -46,6 +49,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     scoreRecord(record, parsed, expression.get());
 
     const std::u16string_view name = fileNameOf(path);
+    // The record terms: a|b choices, !terms, case: texts, sizes and times.
+    bestAlternativeScore(name, path, path.size(), false, parsed, expression.get());
+    std::vector<CompiledRegexPtr> excludedExpressions;
+    for (const SearchQuery& excluded : parsed.excluded) {
+        excludedExpressions.push_back(excluded.hasRegex ? compileRegex(excluded.regexTerm) : nullptr);
+    }
+    excludedBy(parsed.excluded, excludedExpressions, name, path, path.size(), false, record.extension);
+    caseTextsPass(parsed.caseTexts, name, path);
+    detailsPass(parsed.details, false, bytesSeen, static_cast<int64_t>(bytesSeen), -static_cast<int64_t>(bytesSeen));
+    wildcardMatchWithCase(name, query);
     wildcardMatch(name, query);
     findIgnoreCase(path, query);
     splitTokens(path);

@@ -6,6 +6,7 @@
 #include "base/file_categories.h"
 #include "base/path_text.h"
 #include "engine/index/file_time.h"
+#include "engine/index/index_exclusions.h"
 #include "engine/index/record_details.h"
 #include "engine/index/store_builder.h"
 #include "platform/case_compare.h"
@@ -394,6 +395,14 @@ void upsertRecord(InstalledIndex& installed, uint64_t fileReference, uint64_t pa
 
 void upsertRecord(InstalledIndex& installed, uint64_t fileReference, uint64_t parentReference,
                   std::u16string path, bool isDirectory, const FileAttributes* attributes) {
+    // An entry the exclusion list leaves out stays out (and goes, renamed there).
+    if (const std::shared_ptr<const ExclusionList> exclusions = indexExclusions();
+        exclusions && excludesPath(*exclusions, path)) {
+        if (const uint32_t found = positionOf(installed, fileReference); found != ReferenceTable::none) {
+            removeAt(installed, found);
+        }
+        return;
+    }
     FileRecord record;
     record.fileReference = fileReference;
     record.parentReference = parentReference;

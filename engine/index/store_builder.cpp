@@ -156,11 +156,20 @@ void StoreBuilder::add(const FileRecord& record) {
     add(record, folderPart(record.path, folder) ? textHash(folder) : 0);
 }
 
+StoreBuilder::StoreBuilder(InstalledIndex& store) : store_(store), exclusions_(indexExclusions()) {
+    if (exclusions_) excludedFolders_.emplace(*exclusions_);
+}
+
 void StoreBuilder::add(const FileRecord& record, uint64_t key) {
     const std::u16string_view path = record.path;
     const size_t cut = path.rfind(u'\\');
     const std::u16string_view name = cut == std::u16string_view::npos ? path : path.substr(cut + 1);
-    store_.folder.push_back(cut == std::u16string_view::npos ? 0 : folderOf(path.substr(0, cut), key));
+    const uint32_t folder = cut == std::u16string_view::npos ? 0 : folderOf(path.substr(0, cut), key);
+    if (excludedFolders_ && (excludedFolders_->excludes(store_.folders, folder) ||
+                             (!name.empty() && excludesName(*exclusions_, name)) || isListedPath(*exclusions_, path))) {
+        return;
+    }
+    store_.folder.push_back(folder);
     const size_t start = store_.names.size();
     // Name starts are 32-bit; an arena past that cannot be stored.
     if (start + name.size() > UINT32_MAX) throw std::length_error("name arena full");

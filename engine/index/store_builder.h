@@ -9,17 +9,21 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "engine/index/index_exclusions.h"
 #include "engine/index/installed_index.h"
 
 class StoreBuilder {
 public:
     // Appends to what store holds; finishStore makes it searchable.
-    explicit StoreBuilder(InstalledIndex& store) : store_(store) {}
+    // Entries the exclusion list in force leaves out are not added.
+    explicit StoreBuilder(InstalledIndex& store);
 
     // Room for entries more entries and nameUnits more name units.
     void reserve(size_t entries, size_t nameUnits);
@@ -51,6 +55,8 @@ private:
     void remember(uint64_t hash, std::u16string_view folderPath, uint32_t node);
 
     InstalledIndex& store_;
+    std::shared_ptr<const ExclusionList> exclusions_;
+    std::optional<ExcludedFolders> excludedFolders_;
     std::vector<SeenFolder> seen_;
     size_t seenCount_ = 0;
     std::u16string seenText_;

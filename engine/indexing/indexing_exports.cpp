@@ -9,6 +9,7 @@
 
 #include "base/drive_letter.h"
 #include "engine/cache/drive_caches.h"
+#include "engine/cache/exclusions_file.h"
 #include "engine/cache/index_cache.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/errors.h"
@@ -79,6 +80,7 @@ bool startIndexing(const char* drive, bool includeDirectories, bool allDrives) {
     EngineState& state = engineState();
     std::lock_guard<std::mutex> control(state.controlLock);
     endLiveSession();
+    readIndexExclusions();
     IndexingJob job;
     job.generation = state.indexGeneration.fetch_add(1) + 1;
     state.indexing = true;
@@ -119,6 +121,7 @@ bool loadCachedIndex(const char* drive, bool includeDirectories, bool allDrives)
     EngineState& state = engineState();
     std::lock_guard<std::mutex> control(state.controlLock);
     endLiveSession();
+    readIndexExclusions();
     const uint64_t generation = state.indexGeneration.fetch_add(1) + 1;
     state.liveGeneration.fetch_add(1);
     state.indexing = false;

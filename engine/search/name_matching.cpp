@@ -24,7 +24,12 @@ size_t findIgnoreCase(std::u16string_view text, std::u16string_view needle) {
     return std::u16string_view::npos;
 }
 
-bool wildcardMatch(std::u16string_view text, std::u16string_view pattern) {
+namespace {
+
+// The wildcard matcher, with or without letter case.
+template <bool withCase>
+bool matchWildcard(std::u16string_view text, std::u16string_view pattern) {
+    const auto same = [](char16_t a, char16_t b) { return withCase ? a == b : asciiLower(a) == asciiLower(b); };
     size_t t = 0;
     size_t p = 0;
     size_t star = std::u16string_view::npos;
@@ -36,7 +41,7 @@ bool wildcardMatch(std::u16string_view text, std::u16string_view pattern) {
             star = p;
             mark = t;
             ++p;
-        } else if (p < pattern.size() && (pattern[p] == u'?' || asciiLower(text[t]) == asciiLower(pattern[p]))) {
+        } else if (p < pattern.size() && (pattern[p] == u'?' || same(text[t], pattern[p]))) {
             ++t;
             ++p;
         } else if (star != std::u16string_view::npos) {
@@ -49,6 +54,14 @@ bool wildcardMatch(std::u16string_view text, std::u16string_view pattern) {
     }
     while (p < pattern.size() && pattern[p] == u'*') ++p;
     return p == pattern.size();
+}
+
+}  // namespace
+
+bool wildcardMatch(std::u16string_view text, std::u16string_view pattern) { return matchWildcard<false>(text, pattern); }
+
+bool wildcardMatchWithCase(std::u16string_view text, std::u16string_view pattern) {
+    return matchWildcard<true>(text, pattern);
 }
 
 std::vector<std::u16string_view> splitTokens(std::u16string_view text) {

@@ -30,6 +30,8 @@ size_t findIgnoreCase(std::u16string_view text, std::u16string_view needle);
 
 // Whether the whole text matches the "*"/"?" pattern.
 bool wildcardMatch(std::u16string_view text, std::u16string_view pattern);
+// The same comparing units exactly (case: terms).
+bool wildcardMatchWithCase(std::u16string_view text, std::u16string_view pattern);
 
 // The maximal runs of units that are neither word separators nor white space.
 std::vector<std::u16string_view> splitTokens(std::u16string_view text);

@@ -17,7 +17,8 @@ void addFolded(std::vector<std::u16string>& texts, std::u16string_view text) {
 
 std::vector<std::u16string> requiredNameTexts(const SearchQuery& query) {
     std::vector<std::u16string> texts;
-    if (!query.hasName) return texts;
+    // a|b: each choice has texts of its own.
+    if (!query.hasName || !query.alternatives.empty()) return texts;
     if (query.nameHasWildcard) {
         // Each literal run of the pattern matches units equal after ASCII
         // folding, which the upper-case mapping folds alike.

@@ -63,23 +63,33 @@ std::vector<uint8_t> foldersHolding(const FolderTree& tree, const std::u16string
 }  // namespace
 
 std::vector<uint32_t> nameHolders(const InstalledIndex& index, const std::u16string& text) {
+    return nameHolders(index, std::vector<std::u16string>{text});
+}
+
+std::vector<uint32_t> nameHolders(const InstalledIndex& index, const std::vector<std::u16string>& texts) {
     const std::u16string_view column = index.foldedNames;
+    size_t longest = 0;
+    for (const std::u16string& text : texts) longest = std::max(longest, text.size());
     const size_t stretches = searchChunks(column.size(), searchWorkers(), 1u << 20, 2 * searchWorkers());
-    const size_t stretch = std::max((column.size() + stretches - 1) / stretches, text.size());
+    const size_t stretch = std::max((column.size() + stretches - 1) / stretches, longest);
     std::vector<std::vector<uint32_t>> found(stretches);
     runChunks(stretches, searchWorkers(), [&](size_t chunk, size_t) {
         const size_t from = chunk * stretch;
         if (from >= column.size()) return;
-        const size_t to = std::min(column.size(), from + stretch + text.size() - 1);
-        scanUnits(column.substr(from, to - from), text, [&](size_t offset) {
-            uint32_t start = 0;
-            const uint32_t position = nameOwner(index, from + offset, start);
-            if (position == ReferenceTable::none) return offset + 1;
-            found[chunk].push_back(position);
-            return static_cast<size_t>(start) + index.nameLength[position] - from;
-        });
+        // Each text in turn over the same stretch, which the first one
+        // brought into the cache.
+        for (const std::u16string& text : texts) {
+            const size_t to = std::min(column.size(), from + stretch + text.size() - 1);
+            scanUnits(column.substr(from, to - from), text, [&](size_t offset) {
+                uint32_t start = 0;
+                const uint32_t position = nameOwner(index, from + offset, start);
+                if (position == ReferenceTable::none) return offset + 1;
+                found[chunk].push_back(position);
+                return static_cast<size_t>(start) + index.nameLength[position] - from;
+            });
+        }
     });
-    // A name across two stretches may be found by both.
+    // A name across two stretches may be found by both, and by several texts.
     std::vector<uint32_t> holders;
     for (const std::vector<uint32_t>& part : found) holders.insert(holders.end(), part.begin(), part.end());
     // Names lie in index order in an arena built in one go; updates can

@@ -12,6 +12,9 @@
 // The records whose upper-cased name holds text, ascending. Each worker
 // scans a stretch of the column.
 std::vector<uint32_t> nameHolders(const InstalledIndex& index, const std::u16string& text);
+// The records whose upper-cased name holds any of texts (none empty), in one
+// pass over the column.
+std::vector<uint32_t> nameHolders(const InstalledIndex& index, const std::vector<std::u16string>& texts);
 
 // The records whose path may hold text (upper-cased by the simple mapping,
 // not empty), ascending: every record whose path holds it ignoring case, and

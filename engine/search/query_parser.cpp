@@ -9,6 +9,7 @@
 #include "base/ascii.h"
 #include "base/white_space.h"
 #include "platform/case_compare.h"
+#include "engine/search/query_terms_reader.h"
 
 namespace {
 
@@ -64,10 +65,28 @@ void setNameTerm(SearchQuery& query, std::u16string_view value) {
 }
 
 void setPathTerm(SearchQuery& query, std::u16string_view value) {
+    // No Windows name holds a slash: in a path term it separates as a backslash does.
     query.pathTerm = loweredTerm(value);
+    std::replace(query.pathTerm.begin(), query.pathTerm.end(), u'/', u'\\');
     query.hasPath = !query.pathTerm.empty();
     query.pathHasWildcard = hasWildcard(value);
 }
+
+const QueryPrefix* prefixAt(std::u16string_view lowered, size_t i) {
+    for (const QueryPrefix& row : queryPrefixes) {
+        if (lowered.substr(i, row.text.size()) == row.text) return &row;
+    }
+    return nullptr;
+}
+
+// Reads a prefixed term at position i and applies it; the position after the
+// term, or nothing when no term starts there.
+std::optional<size_t> readPrefixedTerm(std::u16string_view query, std::u16string_view lowered, size_t i,
+                                       SearchQuery& parsed) {
+    if (i > 0 && !isWhiteSpace(query[i - 1])) return std::nullopt;
+    return readPrefixedTermAt(query, lowered, i, parsed);
+}
+}  // namespace
 
 // The words of text, each once: a word the matcher cannot tell from an
 // earlier one (equal ignoring case) adds nothing but another pass per record.
@@ -86,10 +105,10 @@ std::vector<std::u16string> splitWords(std::u16string_view text) {
     return words;
 }
 
-struct TermValue {
-    std::u16string_view text;
-    size_t end;  // position just after the term
-};
+size_t prefixLengthAt(std::u16string_view lowered, size_t i) {
+    const QueryPrefix* prefix = prefixAt(lowered, i);
+    return prefix == nullptr ? 0 : prefix->text.size();
+}
 
 TermValue readTermValue(std::u16string_view query, size_t start) {
     size_t i = start;
@@ -105,18 +124,9 @@ TermValue readTermValue(std::u16string_view query, size_t start) {
     return {query.substr(i, end - i), end};
 }
 
-// Reads a prefixed term at position i and applies it; the position after the
-// term, or nothing when no term starts there.
-std::optional<size_t> readPrefixedTerm(std::u16string_view query, std::u16string_view lowered, size_t i,
-                                       SearchQuery& parsed) {
-    if (i > 0 && !isWhiteSpace(query[i - 1])) return std::nullopt;
-    const QueryPrefix* prefix = nullptr;
-    for (const QueryPrefix& row : queryPrefixes) {
-        if (lowered.substr(i, row.text.size()) == row.text) {
-            prefix = &row;
-            break;
-        }
-    }
+std::optional<size_t> readPrefixedTermAt(std::u16string_view query, std::u16string_view lowered, size_t i,
+                                         SearchQuery& parsed) {
+    const QueryPrefix* prefix = prefixAt(lowered, i);
     if (prefix == nullptr) return std::nullopt;
     const TermValue read = readTermValue(query, i + prefix->text.size());
     const std::u16string_view value = trimWhiteSpace(read.text);
@@ -139,10 +149,12 @@ std::optional<size_t> readPrefixedTerm(std::u16string_view query, std::u16string
             parsed.hasFuzzy = true;
             parsed.fuzzyTermStamp = nextFuzzyTermStamp();
             break;
-        case TermKind::Extensions: parseExtensionList(value, parsed.extensions); break;
+        case TermKind::Extensions: parseExtensionAlternatives(value, parsed.extensions); break;
     }
     return read.end;
 }
+
+namespace {
 
 // Runs of white space become one blank; none at the ends.
 std::u16string collapseSpace(std::u16string_view text) {
@@ -166,27 +178,38 @@ std::u16string collapseSpace(std::u16string_view text) {
 SearchQuery parseQuery(std::u16string_view query) {
     SearchQuery parsed;
     const std::u16string lowered = asciiLower(query);
-    std::u16string rest;
+    FreeText free;
     size_t i = 0;
     while (i < query.size()) {
         if (const auto next = readPrefixedTerm(query, lowered, i, parsed)) {
             i = *next;
+        } else if (const auto read = readRecordTerm(query, lowered, i, parsed, free)) {
+            i = *read;
         } else {
-            rest.push_back(query[i]);
+            free.rest.push_back(query[i]);
             ++i;
         }
     }
 
-    const std::u16string freeText = collapseSpace(rest);
+    // Phrases are words of their own, white space and all.
+    const std::vector<std::u16string> phraseWords = free.words();
+    const std::u16string freeText = free.phrases.empty() ? collapseSpace(free.rest) : joinWords(phraseWords);
+    FreeTextPlace place = FreeTextPlace::None;
     if (!freeText.empty()) {
         const bool hasSeparator = freeText.find_first_of(u"\\/:") != std::u16string::npos;
         // Free text never replaces an explicit name: or path: term.
-        if (!parsed.hasName && !hasSeparator && !parsed.hasPath) setNameTerm(parsed, freeText);
-        else if (!parsed.hasPath) setPathTerm(parsed, freeText);
+        if (!parsed.hasName && !hasSeparator && !parsed.hasPath) {
+            setNameTerm(parsed, freeText);
+            place = FreeTextPlace::Name;
+        } else if (!parsed.hasPath) {
+            setPathTerm(parsed, freeText);
+            place = FreeTextPlace::Path;
+        }
     }
 
     if (parsed.hasPath && !parsed.pathHasWildcard) parsed.pathWords = splitWords(parsed.pathTerm);
     if (parsed.hasName && !parsed.nameHasWildcard) parsed.nameWords = splitWords(parsed.nameTerm);
+    finishRecordTerms(parsed, free, place, phraseWords);
     return parsed;
 }
 
@@ -201,6 +224,11 @@ void parseExtensionList(std::u16string_view text, ExtensionSet& set) {
         if (!piece.empty()) set.insert(std::move(piece));
         start = end + 1;
     }
+}
+
+void setTextTerm(SearchQuery& query, bool path, std::u16string_view value) {
+    if (path) setPathTerm(query, value);
+    else setNameTerm(query, value);
 }
 
 bool containsFolderKeyword(const ExtensionSet& set) {

@@ -14,6 +14,7 @@
 #include "engine/search/disk_checks.h"
 #include "engine/search/query_parser.h"
 #include "engine/search/ranking.h"
+#include "engine/search/record_terms.h"
 #include "engine/search/search_narrowing.h"
 #include "engine/search/search_scan.h"
 #include "platform/drives.h"
@@ -42,9 +43,12 @@ bool readDetails(SearchRow& row) {
 CollectMode collectModeOf(const Filters& filters, size_t limit) {
     const SearchQuery& q = filters.query;
     const bool anyText = !q.pathTerm.empty() || q.hasName || q.hasContent || q.hasRegex || q.hasFuzzy;
-    const bool anyFilter = !filters.extensions.empty() || filters.sizeFilter || filters.dateFilter;
+    const bool anyFilter = !filters.extensions.empty() || filters.sizeFilter || filters.dateFilter ||
+                           !q.details.empty() || !q.folderTerms.empty() || !q.excluded.empty();
+    // A sort: term orders every match, whatever drive it is on.
+    if (q.sort.given) return CollectMode::Ranked;
     if (engineState().allDrives.load() && limit > 1 && !anyText && anyFilter) return CollectMode::Interleaved;
-    if (!q.pathTerm.empty() || q.hasName || q.hasRegex || q.hasFuzzy) return CollectMode::Ranked;
+    if (filters.scored) return CollectMode::Ranked;
     return CollectMode::IndexOrder;
 }
 
@@ -52,11 +56,13 @@ CollectMode collectModeOf(const Filters& filters, size_t limit) {
 // times when unknown, the ranges, its content. Runs without indexLock, on the
 // pool's threads; stop ends a content read that is no longer wanted.
 bool passesOnDisk(Collected& collected, const ContentTerm& content, const SearchArguments& arguments,
-                  uint64_t generation, const std::atomic<bool>& stop, ContentDeadline& deadline) {
+                  const SearchQuery& query, uint64_t generation, const std::atomic<bool>& stop,
+                  ContentDeadline& deadline) {
     SearchRow& row = collected.row;
     if (collected.needsDetails) {
         if (!readDetails(row)) return false;
         if (!inRanges(arguments, row.size, row.createdUnix)) return false;
+        if (!detailsPass(query.details, row.isDirectory, row.size, row.createdUnix, row.modifiedUnix)) return false;
     }
     return content.term.empty() || contentMatches(row.path, content, generation, &stop, &deadline);
 }
@@ -75,10 +81,13 @@ struct RankedRow {
     size_t position;
 };
 
-bool betterRankedRow(const RankedRow& a, const RankedRow& b) {
-    if (betterRow(a.row, b.row)) return true;
-    return !betterRow(b.row, a.row) && a.position < b.position;
-}
+struct RankedRowOrder {
+    SortOrder sort;
+    bool operator()(const RankedRow& a, const RankedRow& b) const {
+        const int order = compareSorted(sort, sortFieldsOf(a.row), sortFieldsOf(b.row));
+        return order != 0 ? order < 0 : a.position < b.position;
+    }
+};
 
 // The query and its filters, parsed; a refusal when they are too long or
 // the expression does not compile.
@@ -86,16 +95,24 @@ SearchOutcome prepare(const SearchArguments& arguments, Filters& filters) {
     if (arguments.query.size() > searchTextLimitBytes) return SearchOutcome::QueryTooLong;
     if (arguments.extensionList.size() > searchTextLimitBytes) return SearchOutcome::ExtensionsTooLong;
     filters.query = parseQuery(utf8ToWide(arguments.query));
+    if (!filters.query.error.empty()) return SearchOutcome::UnreadableTerm;
     filters.extensions = std::move(filters.query.extensions);
     parseExtensionList(utf8ToWide(arguments.extensionList), filters.extensions);
     filters.foldersPassExtensions = containsFolderKeyword(filters.extensions);
     filters.sizeFilter = arguments.minSize != 0 || arguments.maxSize != UINT64_MAX;
     filters.dateFilter = arguments.createdFrom != INT64_MIN || arguments.createdTo != INT64_MAX;
-    filters.needDetails = arguments.fillDetails || filters.sizeFilter || filters.dateFilter;
+    filters.needDetails =
+        arguments.fillDetails || filters.sizeFilter || filters.dateFilter || termsNeedDetails(filters.query);
+    const SearchQuery& q = filters.query;
+    filters.scored = !q.pathTerm.empty() || q.hasName || q.hasRegex || q.hasFuzzy;
     if (filters.query.hasRegex) {
         bool tooLarge = false;
         filters.expression = compileRegex(filters.query.regexTerm, &tooLarge);
         if (!filters.expression) return tooLarge ? SearchOutcome::RegexTooLarge : SearchOutcome::InvalidRegex;
+    }
+    for (const SearchQuery& excluded : q.excluded) {
+        filters.excludedExpressions.push_back(excluded.hasRegex ? compileRegex(excluded.regexTerm) : nullptr);
+        if (excluded.hasRegex && !filters.excludedExpressions.back()) return SearchOutcome::InvalidRegex;
     }
     return SearchOutcome::Rows;
 }
@@ -117,7 +134,7 @@ SearchOutcome collect(const SearchArguments& arguments, const Filters& filters, 
             entries.size(),
             [&](size_t i, const std::atomic<bool>& stop) {
                 return !entries[i]->pending ||
-                       passesOnDisk(*entries[i], content, arguments, generation, stop, deadline);
+                       passesOnDisk(*entries[i], content, arguments, query, generation, stop, deadline);
             },
             [&](size_t i, bool passed) {
                 if (cancelled(generation) || deadline.passed()) {
@@ -146,15 +163,16 @@ SearchOutcome collect(const SearchArguments& arguments, const Filters& filters, 
         });
         if (stopped) return endedEarly(generation, deadline);
     } else if (mode == CollectMode::Ranked) {
-        BestOf<RankedRow, betterRankedRow> ranked{limit, std::move(bestRows)};
-        std::make_heap(ranked.heap.begin(), ranked.heap.end(), betterRankedRow);
+        const RankedRowOrder order{query.sort};
+        BestOf<RankedRow, RankedRowOrder> ranked{limit, std::move(bestRows), order};
+        std::make_heap(ranked.heap.begin(), ranked.heap.end(), order);
         std::vector<Collected*> entries = pointers(scan.collected);
         checkRows(entries, [&](Collected& entry) {
             ranked.offer({std::move(entry.row), entry.position});
             return true;
         });
         if (stopped) return endedEarly(generation, deadline);
-        std::sort(ranked.heap.begin(), ranked.heap.end(), betterRankedRow);
+        std::sort(ranked.heap.begin(), ranked.heap.end(), order);
         rows.reserve(ranked.heap.size());
         for (RankedRow& entry : ranked.heap) rows.push_back(std::move(entry.row));
     } else {
@@ -198,7 +216,7 @@ SearchOutcome collect(const SearchArguments& arguments, const Filters& filters, 
 }  // namespace
 
 SearchOutcome runSearch(const SearchArguments& arguments, SearchTiming& timing, std::vector<SearchRow>& rows,
-                        char16_t* refusedDrive) {
+                        char16_t* refusedDrive, std::string* termError) {
     timing = {};
     rows.clear();
     EngineState& state = engineState();
@@ -206,7 +224,10 @@ SearchOutcome runSearch(const SearchArguments& arguments, SearchTiming& timing, 
     const size_t limit = arguments.limit == 0 ? 200 : std::min<uint32_t>(arguments.limit, 5000);
 
     Filters filters;
-    if (const SearchOutcome parsed = prepare(arguments, filters); parsed != SearchOutcome::Rows) return parsed;
+    if (const SearchOutcome parsed = prepare(arguments, filters); parsed != SearchOutcome::Rows) {
+        if (parsed == SearchOutcome::UnreadableTerm && termError != nullptr) *termError = filters.query.error;
+        return parsed;
+    }
     const CollectMode mode = collectModeOf(filters, limit);
     const std::u16string imageLetters = filters.query.hasContent ? imageDriveLetters() : std::u16string();
 

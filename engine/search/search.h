@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -46,6 +47,7 @@ constexpr size_t searchTextLimitBytes = 32768;
 // RegexTooComplex: the matcher gave up on a record. ContentTooSlow: the
 // content reads ran past contentSearchBudget. ImageDrive: a content term met
 // a file of a drive read from an NTFS image (refusedDrive names it).
+// UnreadableTerm: a term's value could not be read (termError says which).
 enum class SearchOutcome {
     Rows,
     Cancelled,
@@ -56,9 +58,10 @@ enum class SearchOutcome {
     RegexTooComplex,
     ContentTooSlow,
     ImageDrive,
+    UnreadableTerm,
 };
 
 // Fills rows (for Rows) and timing (zeroed first; scanMs, inspected, matched
 // and rowCount; jsonMs is the writer's).
 SearchOutcome runSearch(const SearchArguments& arguments, SearchTiming& timing, std::vector<SearchRow>& rows,
-                        char16_t* refusedDrive = nullptr);
+                        char16_t* refusedDrive = nullptr, std::string* termError = nullptr);

@@ -1,6 +1,7 @@
 // The search exports: run a search and answer with JSON, report the calling
 // thread's last timing, cancel whatever search is running.
 #include <chrono>
+#include <string>
 #include <string_view>
 
 #include "engine/core/engine_state.h"
@@ -46,7 +47,8 @@ KESTRION_API char* zent_search_files_json(const char* query, const char* extensi
         SearchTiming& timing = threadSearchTiming();
         std::vector<SearchRow> rows;
         char16_t refusedDrive = 0;
-        switch (runSearch(arguments, timing, rows, &refusedDrive)) {
+        std::string termError;
+        switch (runSearch(arguments, timing, rows, &refusedDrive, &termError)) {
             case SearchOutcome::QueryTooLong: return refusal("The query is too long (the limit is 32 KiB).");
             case SearchOutcome::ExtensionsTooLong:
                 return refusal("The extension list is too long (the limit is 32 KiB).");
@@ -58,6 +60,7 @@ KESTRION_API char* zent_search_files_json(const char* query, const char* extensi
                 return refusal("The regular expression is too complex to search with.");
             case SearchOutcome::ContentTooSlow: return refusal("The content search took too long (the limit is 10 s).");
             case SearchOutcome::ImageDrive: return refusal(imageDriveRefusal(refusedDrive));
+            case SearchOutcome::UnreadableTerm: return refusal(termError);
             case SearchOutcome::Cancelled: return copyResultString("[]", allocationFailure, ErrorSource::Search);
             case SearchOutcome::Rows: break;
         }

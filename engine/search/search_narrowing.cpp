@@ -50,7 +50,7 @@ auto filtersOf(const SearchArguments& a) {
 
 bool keepsMatches(const SearchQuery& query) {
     return (query.hasName || query.hasPath) && !query.nameHasWildcard && !query.pathHasWildcard && !query.hasRegex &&
-           !query.hasFuzzy && !query.hasContent;
+           !query.hasFuzzy && !query.hasContent && !hasRecordTerms(query);
 }
 
 bool narrows(const SearchQuery& previous, const SearchQuery& next) {

@@ -7,6 +7,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/search/query_terms.h"
+
 // How file bytes are decoded for a content term; the codes are part of the
 // query language ("content:" ... "utf16becontent:").
 enum class ContentEncoding : uint32_t {
@@ -46,4 +48,23 @@ struct SearchQuery {
 
     // Extensions without dot, lower-cased, plus possibly folder keywords.
     ExtensionSet extensions;
+
+    // a|b words: the name and path terms once per choice, each a whole query
+    // of its own (this one holds the first choice); empty without any.
+    std::vector<SearchQuery> alternatives;
+    // !terms matched by name or path: a record any of them matches is left out.
+    std::vector<SearchQuery> excluded;
+    std::vector<DetailTerm> details;
+    std::vector<FolderTerm> folderTerms;
+    std::vector<CaseText> caseTexts;
+    SortOrder sort;
+    // The first term whose value could not be read, as the user is told
+    // ("Unknown size in size:>abc."); such a query answers nothing.
+    std::string error;
 };
+
+// Whether the query holds any term beyond name, path, content, regex, fuzzy and ext.
+inline bool hasRecordTerms(const SearchQuery& query) {
+    return !query.alternatives.empty() || !query.excluded.empty() || !query.details.empty() ||
+           !query.folderTerms.empty() || !query.caseTexts.empty() || query.sort.given;
+}

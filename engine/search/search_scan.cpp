@@ -15,15 +15,12 @@
 #include "engine/search/path_holders.h"
 #include "engine/search/path_term_matcher.h"
 #include "engine/search/ranking.h"
+#include "engine/search/record_terms.h"
 #include "engine/search/regex_literal.h"
 #include "engine/search/search_workers.h"
 #include "platform/case_compare.h"
 
 namespace {
-
-RankKey rankKey(const Candidate& candidate) {
-    return {candidate.score, candidate.isDirectory, candidate.name, candidate.path};
-}
 
 // "C" for C:..., "#" for \\server\share..., "?" for anything else.
 char16_t driveKey(std::u16string_view path) {
@@ -66,6 +63,7 @@ struct ScanShared {
     bool fuzzyWholePath = false;
     bool usesPathMatcher = false;
     std::unique_ptr<EntryPaths> builtPaths;  // every folder's path, built before the workers start
+    std::unique_ptr<FolderVerdicts> folders;  // parent:, infolder:, depth:
     std::vector<uint32_t> found;             // the records to visit, found by this scan
     const std::vector<uint32_t>* list = nullptr;  // those to visit, when not all
 
@@ -73,6 +71,13 @@ struct ScanShared {
     // and (index order) the last chunk any row can come from.
     std::atomic<size_t> firstEnd{noEnd};
     std::atomic<size_t> lastUsefulChunk{noEnd};
+    // sort: by a size or time: what a row must reach to be among the best
+    // (sortValue), raised by every worker whose top-K is full.
+    std::atomic<uint64_t> sortBound{0};
+    bool sortsByValue = false;  // a ranked scan sorted by a size or time
+    bool boundBeforeName = false;  // ... and no term reads the name
+    bool textTermsReadPath = false;     // a|b choices
+    bool recordTermsReadPath = false;   // case: and !terms
 };
 
 // A worker's memos, kept from chunk to chunk.
@@ -103,7 +108,8 @@ class ChunkScan {
 public:
     ChunkScan(ScanShared& shared, WorkerScratch& scratch, ChunkRows& rows)
         : shared_(shared), index_(shared.index), request_(shared.request), filters_(request_.filters),
-          query_(filters_.query), scratch_(scratch), rows_(rows), best_{request_.limit, {}} {
+          query_(filters_.query), scratch_(scratch), rows_(rows), best_{request_.limit, {}, {query_.sort}},
+          sortBound_(shared.sortBound.load(std::memory_order_relaxed)) {
         rows_.drives.limit = request_.limit;
     }
 
@@ -178,20 +184,42 @@ private:
                 return Step::Next;
             }
         }
+        if (shared_.folders && !shared_.folders->admits(i)) return Step::Next;
+        // A sort alone needs nothing of the name to pass a record over, nor
+        // does a size or date term that the stored details already fail.
+        if (shared_.boundBeforeName && belowSortBound(i, isDirectory)) return Step::Next;
+        if (!query_.details.empty() && hasStoredDetails(index_, i) &&
+            !detailsPass(query_.details, isDirectory, index_.size[i], index_.createdUnix[i], index_.modifiedUnix[i])) {
+            return Step::Next;
+        }
         if (!shared_.textsToCheck.empty() && !containsAll(foldedNameAt(index_, i), shared_.textsToCheck)) {
             return Step::Next;
         }
         const std::u16string_view name = fileNameOf(nameAt(index_, i));
         bool pathBuilt = false;
         int32_t score = 0;
-        if (request_.mode == CollectMode::Ranked) {
+        if (request_.mode == CollectMode::Ranked && filters_.scored) {
             const std::optional<int32_t> scored = scoreOf(i, name, isDirectory, pathBuilt);
             if (!scored) return Step::Next;
             if (*scored == regexGaveUp) return Step::RegexTooComplex;
             score = *scored;
         }
+        if (!query_.caseTexts.empty() || !query_.excluded.empty()) {
+            if (!pathBuilt && shared_.recordTermsReadPath) {
+                scratch_.paths->pathOf(i, scratch_.path);
+                pathBuilt = true;
+            }
+            const std::u16string_view path = pathBuilt ? std::u16string_view(scratch_.path) : std::u16string_view();
+            if (!caseTextsPass(query_.caseTexts, name, path)) return Step::Next;
+            const Exclusion exclusion = excludedBy(query_.excluded, filters_.excludedExpressions, name, path,
+                                                   scratch_.paths->sizeOf(i), isDirectory, extensionAt(index_, i));
+            if (exclusion == Exclusion::GaveUp) return Step::RegexTooComplex;
+            if (exclusion == Exclusion::LeftOut) return Step::Next;
+        }
+        if (shared_.sortsByValue && !shared_.boundBeforeName && belowSortBound(i, isDirectory)) return Step::Next;
         // Made only for a record that passed: most do not.
-        Candidate candidate{static_cast<uint32_t>(i), isDirectory, name, {}, score, 0, 0, 0, 0};
+        Candidate candidate{static_cast<uint32_t>(i), isDirectory, name, {}, score, 0, 0, 0, 0,
+                            extensionAt(index_, i)};
         if (query_.hasContent && isDirectory) return Step::Next;
         // Sizes and times are read only where a filter or a row needs them:
         // each is another column, far from the rest for a scattered record.
@@ -199,6 +227,10 @@ private:
         if (filters_.needDetails) {
             needsDetails = !storedDetails(index_, i, candidate);
             if (!needsDetails && !inRanges(arguments, candidate.size, candidate.createdUnix)) return Step::Next;
+            if (!needsDetails && !detailsPass(query_.details, isDirectory, candidate.size, candidate.createdUnix,
+                                              candidate.modifiedUnix)) {
+                return Step::Next;
+            }
         }
         std::u16string& path = scratch_.path;
         if (query_.hasContent) {
@@ -212,8 +244,9 @@ private:
         if (request_.keepMatches) rows_.matches.push_back(static_cast<uint32_t>(i));
         const bool pending = needsDetails || query_.hasContent;
         if (!pending) ++rows_.matched;
+        const bool byValue = shared_.sortsByValue && !pending;
         if (request_.mode == CollectMode::Ranked && !pending && best_.heap.size() >= request_.limit &&
-            rankBeforePath(rankKey(candidate), rankKey(best_.heap.front())) > 0) {
+            compareSortedBeforePath(query_.sort, sortFieldsOf(candidate), sortFieldsOf(best_.heap.front())) > 0) {
             return Step::Next;  // worse than every row kept, whatever its path
         }
         if (!pathBuilt) scratch_.paths->pathOf(i, path);
@@ -227,11 +260,44 @@ private:
             candidate.path = path;
             if (pending) rows_.collected.push_back({rowOf(index_, candidate), true, needsDetails, i});
             else best_.offer(std::move(candidate));
+            if (byValue && best_.heap.size() >= request_.limit) raiseSortBound();
         } else if (rows_.drives.wants(path)) {
             candidate.path = path;
             rows_.drives.add({rowOf(index_, candidate), pending, needsDetails, i});
         }
         return Step::Next;
+    }
+
+    // sort: by a size or time: whether the record, with its details stored,
+    // is worse than what a full top-K already holds (it is counted when it
+    // passes, but no candidate is made for it).
+    bool belowSortBound(size_t i, bool isDirectory) {
+        if (query_.hasContent || !hasStoredDetails(index_, i)) return false;
+        const uint64_t size = index_.size[i];
+        const int64_t created = index_.createdUnix[i];
+        const int64_t modified = index_.modifiedUnix[i];
+        const uint64_t value = sortValue(query_.sort, size, created, modified, index_.changedUnix[i]);
+        // The shared bound is read now and then: a line every worker reads
+        // at every record and some write would go back and forth.
+        if ((++sinceBoundRead_ & 1023) == 0) {
+            sortBound_ = std::max(sortBound_, shared_.sortBound.load(std::memory_order_relaxed));
+        }
+        if (value >= sortBound_) return false;
+        if (inRanges(request_.arguments, size, created) && detailsPass(query_.details, isDirectory, size, created, modified)) {
+            ++rows_.matched;
+        }
+        return true;
+    }
+
+    void raiseSortBound() {
+        const Candidate& front = best_.heap.front();
+        const uint64_t worst =
+            sortValue(query_.sort, front.size, front.createdUnix, front.modifiedUnix, front.changedUnix);
+        if (worst <= sortBound_) return;
+        sortBound_ = worst;
+        uint64_t bound = shared_.sortBound.load(std::memory_order_relaxed);
+        while (bound < worst && !shared_.sortBound.compare_exchange_weak(bound, worst, std::memory_order_relaxed)) {
+        }
     }
 
     // Fills the fuzzy memo of node and of its ancestors not yet measured.
@@ -257,7 +323,15 @@ private:
         int32_t pathPart = 0;
         size_t pathSize = 0;
         const uint32_t node = index_.folder[i];
-        if (scratch_.pathMatcher && scratch_.pathMatcher->part(i, pathPart, pathSize)) {
+        if (!query_.alternatives.empty()) {
+            // a|b: the best choice.
+            if (shared_.textTermsReadPath) {
+                paths.pathOf(i, scratch_.path);
+                pathBuilt = true;
+            }
+            score = bestAlternativeScore(name, pathBuilt ? std::u16string_view(scratch_.path) : std::u16string_view(),
+                                         paths.sizeOf(i), isDirectory, query_, filters_.expression.get());
+        } else if (scratch_.pathMatcher && scratch_.pathMatcher->part(i, pathPart, pathSize)) {
             score = scoreWithPathPart(name, {}, pathSize, isDirectory, query_, nullptr, pathPart);
         } else if (!query_.hasPath && !query_.hasRegex && !query_.hasFuzzy) {
             // A name term reads only the path's length.
@@ -301,14 +375,30 @@ private:
     const SearchQuery& query_;
     WorkerScratch& scratch_;
     ChunkRows& rows_;
-    BestOf<Candidate, betterCandidate> best_;
+    BestOf<Candidate, CandidateOrder> best_;
+    uint64_t sortBound_;  // this worker's view of shared_.sortBound
+    size_t sinceBoundRead_ = 0;
 };
+
+// a|b: the records whose names hold the longest required text of some
+// choice, ascending, when every choice has one; nothing otherwise.
+std::optional<std::vector<uint32_t>> alternativeNameHolders(const InstalledIndex& index, const SearchQuery& query) {
+    if (query.alternatives.empty()) return std::nullopt;
+    std::vector<std::u16string> longest;
+    for (const SearchQuery& alternative : query.alternatives) {
+        std::vector<std::u16string> texts = requiredNameTexts(alternative);
+        if (texts.empty()) return std::nullopt;
+        longest.push_back(std::move(*std::max_element(
+            texts.begin(), texts.end(), [](const auto& a, const auto& b) { return a.size() < b.size(); })));
+    }
+    return nameHolders(index, longest);
+}
 
 // A text every matching path holds, upper-cased: the longest word of a
 // plain path term, or what a regular expression requires; empty for none.
 std::u16string requiredPathText(const SearchQuery& query) {
     std::u16string text;
-    if (query.hasPath && !query.pathHasWildcard) {
+    if (query.hasPath && !query.pathHasWildcard && query.alternatives.empty()) {
         for (const std::u16string& word : query.pathWords) {
             if (word.size() > text.size()) text = upperCased(word);
         }
@@ -361,8 +451,14 @@ const ChunkRows* mergeIndexOrder(std::vector<ChunkRows>& chunks, const ScanShare
 
 }  // namespace
 
-bool betterCandidate(const Candidate& a, const Candidate& b) {
-    const int order = compareRank(rankKey(a), rankKey(b));
+SortFields sortFieldsOf(const Candidate& candidate) {
+    return {candidate.score,        candidate.isDirectory,  candidate.name,
+            candidate.path,         candidate.extension,    candidate.size,
+            candidate.createdUnix,  candidate.modifiedUnix, candidate.changedUnix};
+}
+
+bool CandidateOrder::operator()(const Candidate& a, const Candidate& b) const {
+    const int order = compareSorted(sort, sortFieldsOf(a), sortFieldsOf(b));
     return order != 0 ? order < 0 : a.position < b.position;
 }
 
@@ -406,14 +502,21 @@ ScanResult scanIndex(const InstalledIndex& index, const ScanRequest& request) {
     const Filters& filters = request.filters;
     const SearchQuery& query = filters.query;
     const size_t count = entryCount(index);
-    ScanShared shared{index, request, {}, requiredNameTexts(query), {}, fuzzyReadsWholePath(query), false, {}, {}, nullptr};
+    ScanShared shared{index, request, {}, requiredNameTexts(query), {}, fuzzyReadsWholePath(query), false, {}, {}, {}, nullptr};
     if (!filters.extensions.empty()) {
         shared.extensionPasses.resize(index.extensions.size());
         for (size_t id = 0; id < index.extensions.size(); ++id) {
             shared.extensionPasses[id] = filters.extensions.contains(index.extensions[id]) ? 1 : 0;
         }
     }
-    shared.usesPathMatcher = request.mode == CollectMode::Ranked && PathTermMatcher::suits(query);
+    shared.usesPathMatcher =
+        request.mode == CollectMode::Ranked && query.alternatives.empty() && PathTermMatcher::suits(query);
+    shared.sortsByValue = request.mode == CollectMode::Ranked && sortsByValue(query.sort);
+    shared.textTermsReadPath = textTermsReadPath(query);
+    shared.recordTermsReadPath = recordTermsReadPath(query);
+    shared.boundBeforeName = shared.sortsByValue && !filters.scored && query.caseTexts.empty() &&
+                             query.excluded.empty() && shared.nameTexts.empty() && !query.hasContent;
+    if (!query.folderTerms.empty()) shared.folders = std::make_unique<FolderVerdicts>(index, query.folderTerms);
 
     shared.textsToCheck = shared.nameTexts;
     ScanResult result;
@@ -422,6 +525,9 @@ ScanResult scanIndex(const InstalledIndex& index, const ScanRequest& request) {
     // past the end would mean the index changed without a new revision.
     if (request.candidates != nullptr && (request.candidates->empty() || request.candidates->back() < count)) {
         shared.list = request.candidates;
+    } else if (std::optional<std::vector<uint32_t>> holders = alternativeNameHolders(index, query)) {
+        shared.found = std::move(*holders);
+        shared.list = &shared.found;
     } else if (!shared.nameTexts.empty()) {
         // Every result's name holds the longest required text: find where it
         // stands in the whole upper-cased name column at once, then look at
@@ -505,7 +611,7 @@ ScanResult scanIndex(const InstalledIndex& index, const ScanRequest& request) {
             return result;
         }
     }
-    BestOf<Candidate, betterCandidate> best{request.limit, {}};
+    BestOf<Candidate, CandidateOrder> best{request.limit, {}, {query.sort}};
     for (ChunkRows& chunk : chunks) {
         result.matched += chunk.matched;
         for (Candidate& candidate : chunk.best) best.offer(std::move(candidate));

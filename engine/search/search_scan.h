@@ -17,6 +17,7 @@
 #include "engine/search/search.h"
 #include "engine/search/search_query.h"
 #include "engine/search/search_row.h"
+#include "engine/search/sort_order.h"
 
 struct Filters {
     SearchQuery query;
@@ -26,6 +27,8 @@ struct Filters {
     bool sizeFilter = false;
     bool dateFilter = false;
     bool needDetails = false;
+    bool scored = false;  // the query has a text term to rank by
+    std::vector<CompiledRegexPtr> excludedExpressions;  // by query.excluded
 };
 
 enum class CollectMode { IndexOrder, Ranked, Interleaved };
@@ -42,17 +45,24 @@ struct Candidate {
     int64_t createdUnix;
     int64_t modifiedUnix;
     int64_t changedUnix;
+    std::u16string_view extension = {};
 };
 
-// The ranking, with ties in index order: chunks scanned on several threads
-// then keep the same rows as one pass would.
-bool betterCandidate(const Candidate& a, const Candidate& b);
+SortFields sortFieldsOf(const Candidate& candidate);
+
+// The order of the rows (rank, or a sort: key), with ties in index order:
+// chunks scanned on several threads then keep the same rows as one pass would.
+struct CandidateOrder {
+    SortOrder sort;
+    bool operator()(const Candidate& a, const Candidate& b) const;
+};
 
 // The best `capacity` items by better, the worst retained on top of the heap.
-template <typename Item, bool (*better)(const Item&, const Item&)>
+template <typename Item, typename Better>
 struct BestOf {
     size_t capacity;
     std::vector<Item> heap;
+    Better better;
 
     void offer(Item item) {
         if (heap.size() < capacity) {

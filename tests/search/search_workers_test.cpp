@@ -67,6 +67,10 @@ const Query queries[] = {
     {"*.pdf", nullptr, 300, 0, 0},   {"img_*", nullptr, 1000, 0, 0},     {"users\\alice", nullptr, 300, 0, 0},
     {"fuzzy:reprot", nullptr, 300, 0, 0}, {"regex:^img_\\d+\\.jpg$", nullptr, 300, 0, 0},
     {"regex:summary.*\\d{3}", nullptr, 100, 0, 0}, {"notes", "txt", 100, 0x2, 1},
+    // The record terms: the bound a sort by size or time shares between workers.
+    {"sort:size", nullptr, 300, 0, 0},    {"sort:modified-asc report", nullptr, 200, 0, 0},
+    {"sort:name ext:pdf", nullptr, 100, 0, 0}, {"report|summary !pdf", nullptr, 300, 0, 0},
+    {"size:>1mb dm:2020", nullptr, 300, 0, 0}, {"sort:created-desc", nullptr, 1, 0, 0},
 };
 
 std::string answer(const Query& q) {

@@ -124,6 +124,39 @@ TEST_F(KestrionCli, NoMatchIsNoFailureButABadRegexIs) {
     EXPECT_NE(result.err.find("kestrion: The query is too long (the limit is 32 KiB).\n"), std::string::npos) << result.err;
 }
 
+TEST_F(KestrionCli, SortCaseAndQueryTermsReachTheEngine) {
+    tree.writeFile("small.txt", "1");
+    tree.writeFile("large.txt", std::string(5000, 'l'));
+    tree.writeFile("Medium.txt", std::string(300, 'm'));
+    tree.writeFile("docs/medium.md", std::string(200, 'd'));
+    Outcome result = run({"search", "--drive", "T", "--sort", "size", "ext:txt"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const size_t large = result.out.find("large.txt");
+    const size_t medium = result.out.find("Medium.txt");
+    const size_t small = result.out.find("small.txt");
+    ASSERT_NE(small, std::string::npos) << result.out;
+    EXPECT_LT(large, medium);
+    EXPECT_LT(medium, small);
+    result = run({"search", "--drive", "T", "-s", "Medium"});
+    EXPECT_NE(result.out.find("Medium.txt"), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("medium.md"), std::string::npos) << result.out;
+    result = run({"search", "--drive", "T", "size:>1k", "!docs/"});
+    EXPECT_NE(result.out.find("large.txt"), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("Medium.txt"), std::string::npos) << result.out;
+    // An unreadable term fails with the engine's words; --help shows the terms.
+    result = run({"search", "--drive", "T", "size:>abc"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("kestrion: Unknown size in size:>abc.\n"), std::string::npos) << result.err;
+    result = run({"search", "--drive", "T", "!content:x", "a"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("kestrion: Cannot leave out what !content:x asks for.\n"), std::string::npos) << result.err;
+    result = run({"search", "--help"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_NE(result.out.find("sort:size"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("dm:thisweek"), std::string::npos) << result.out;
+    EXPECT_EQ(run({"search", "--sort", "colour", "x"}).status, 2);
+}
+
 TEST_F(KestrionCli, BadArgumentsExitTwoWithAMessage) {
     const std::vector<std::vector<std::string>> cases = {
         {"search"},
