@@ -60,7 +60,8 @@ DeleteOutcome deleteOrRecycle(const DeleteTarget& target, bool toRecycleBin) {
         return outcome;
     }
     if (toRecycleBin) {
-        const RemovalResult result = moveToRecycleBin(target.path);
+        runRemovalStepHook(target.path);
+        const RemovalResult result = moveToRecycleBin(target.path, plan.identity);
         outcome.code = result.code;
         outcome.aborted = result.code == 0 && result.aborted;
         return outcome;
