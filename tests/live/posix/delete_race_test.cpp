@@ -1,0 +1,103 @@
+// A delete racing the folder watcher's batch: the batch scanned the folder
+// before the delete and applies after it. A delete that returned true has
+// removed its rows, and no later batch brings them back: met every time by
+// a delete made between a batch's scan and its locks (a hook, no timing),
+// and for a fixed number of rounds against the system's own watcher.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "base/utf_text.h"
+#include "engine/live/folder_monitor.h"
+#include "include/kestrion.h"
+#include "tests/support/eventually.h"
+#include "tests/support/indexing_session.h"
+#include "tests/support/simulated_folder_watch.h"
+#include "tests/support/temp_tree.h"
+
+namespace {
+
+void startAndWait() {
+    ASSERT_TRUE(zent_start_indexing("W", true, false)) << zent_last_error();
+    ASSERT_TRUE(eventually([] { return zent_is_index_ready() && !zent_is_indexing(); })) << zent_last_error();
+}
+
+std::string victim;
+std::atomic<bool> deletedInBatch{false};
+
+void deleteVictimOnce() {
+    if (victim.empty() || deletedInBatch.exchange(true)) return;
+    EXPECT_TRUE(zent_delete_path(victim.c_str(), false)) << zent_last_error();
+}
+
+TEST(DeleteRace, ADeleteBetweenABatchsScanAndItsLockStaysDeleted) {
+    struct Case {
+        const char* deleted;
+        const char* change;  // what the batch reports, in the deleted item's folder
+        bool folder;
+    };
+    const Case cases[] = {
+        {"docs/a.txt", "docs/new.txt", false},
+        {"docs/sub", "docs/new.txt", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.deleted);
+        IndexingSession session;
+        TempTree tree{u'W'};
+        SimulatedFolderWatch simulated(tree);
+        tree.writeFile("docs/a.txt", "a");
+        tree.writeFile("docs/sub/b.txt", "b");
+        startAndWait();
+        const std::u16string deleted = tree.enginePath(c.deleted);
+        ASSERT_TRUE(isInstalled(deleted));
+        victim = wideToUtf8(deleted);
+        deletedInBatch = false;
+        setReconcileScannedHookForTesting(deleteVictimOnce);
+        simulated.writeFile(c.change);
+        EXPECT_TRUE(eventually([&] { return isInstalled(tree.enginePath(c.change)); }));
+        setReconcileScannedHookForTesting(nullptr);
+        EXPECT_TRUE(deletedInBatch.load());
+        EXPECT_FALSE(isInstalled(deleted));
+        if (c.folder) {
+            EXPECT_FALSE(isInstalled(tree.enginePath("docs/sub/b.txt")));
+        }
+        // The next batch does not bring it back either.
+        simulated.writeFile("docs/later.txt");
+        EXPECT_TRUE(eventually([&] { return isInstalled(tree.enginePath("docs/later.txt")); }));
+        EXPECT_FALSE(isInstalled(deleted));
+        victim.clear();
+    }
+}
+
+TEST(DeleteRace, TheSystemsWatcherNeverKeepsARowPastASuccessfulDelete) {
+    IndexingSession session;
+    TempTree tree{u'W'};
+    tree.writeFile("busy/seed.txt");
+    startAndWait();
+    constexpr int rounds = 60;
+    int kept = 0;
+    for (int round = 0; round < rounds; ++round) {
+        const std::string name = "busy/file" + std::to_string(round) + ".txt";
+        tree.writeFile(name, "x");
+        const std::u16string path = tree.enginePath(name);
+        ASSERT_TRUE(eventually([&] { return isInstalled(path); })) << name;
+        // Another change in the same folder starts a batch that scans it; the
+        // delete comes at a different moment of that batch in each round.
+        tree.writeFile("busy/churn" + std::to_string(round) + ".txt", "y");
+        std::this_thread::sleep_for(std::chrono::milliseconds(30 + round % 7 * 10));
+        ASSERT_TRUE(zent_delete_path(wideToUtf8(path).c_str(), false)) << zent_last_error();
+        if (isInstalled(path)) ++kept;
+    }
+    // Every batch the deletes caused has come and gone: none brought a row back.
+    tree.writeFile("busy/last.txt");
+    ASSERT_TRUE(eventually([&] { return isInstalled(tree.enginePath("busy/last.txt")); }));
+    for (int round = 0; round < rounds; ++round) {
+        if (isInstalled(tree.enginePath("busy/file" + std::to_string(round) + ".txt"))) ++kept;
+    }
+    EXPECT_EQ(kept, 0);
+}
+
+}  // namespace
