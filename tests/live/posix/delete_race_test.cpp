@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -72,32 +73,40 @@ TEST(DeleteRace, ADeleteBetweenABatchsScanAndItsLockStaysDeleted) {
     }
 }
 
-TEST(DeleteRace, TheSystemsWatcherNeverKeepsARowPastASuccessfulDelete) {
+// With the simulated source the delete itself is never reported, so a row
+// a stale batch brought back would stay for good; the system's watcher
+// reports the delete too and must not show the row at the delete's return.
+void deleteAtEveryMoment(bool simulatedSource) {
     IndexingSession session;
     TempTree tree{u'W'};
-    tree.writeFile("busy/seed.txt");
+    std::unique_ptr<SimulatedFolderWatch> simulated;
+    if (simulatedSource) simulated = std::make_unique<SimulatedFolderWatch>(tree);
+    // A folder large enough that a batch's scan of it takes a while.
+    for (int i = 0; i < 3000; ++i) tree.writeFile("busy/seed" + std::to_string(i) + ".txt");
     startAndWait();
-    constexpr int rounds = 60;
+    // Each file is deleted at another moment after it was made: before the
+    // watcher's batch for it scans, while it scans, or after it applied.
+    constexpr int rounds = 80;
     int kept = 0;
     for (int round = 0; round < rounds; ++round) {
         const std::string name = "busy/file" + std::to_string(round) + ".txt";
-        tree.writeFile(name, "x");
+        simulated ? simulated->writeFile(name, "x") : tree.writeFile(name, "x");
+        std::this_thread::sleep_for(std::chrono::microseconds(35000 + round % 40 * 500));
         const std::u16string path = tree.enginePath(name);
-        ASSERT_TRUE(eventually([&] { return isInstalled(path); })) << name;
-        // Another change in the same folder starts a batch that scans it; the
-        // delete comes at a different moment of that batch in each round.
-        tree.writeFile("busy/churn" + std::to_string(round) + ".txt", "y");
-        std::this_thread::sleep_for(std::chrono::milliseconds(30 + round % 7 * 10));
         ASSERT_TRUE(zent_delete_path(wideToUtf8(path).c_str(), false)) << zent_last_error();
         if (isInstalled(path)) ++kept;
     }
-    // Every batch the deletes caused has come and gone: none brought a row back.
-    tree.writeFile("busy/last.txt");
+    // Every batch has come and gone: none brought a row back.
+    simulated ? simulated->writeFile("busy/last.txt") : tree.writeFile("busy/last.txt");
     ASSERT_TRUE(eventually([&] { return isInstalled(tree.enginePath("busy/last.txt")); }));
     for (int round = 0; round < rounds; ++round) {
         if (isInstalled(tree.enginePath("busy/file" + std::to_string(round) + ".txt"))) ++kept;
     }
     EXPECT_EQ(kept, 0);
 }
+
+TEST(DeleteRace, NoRowOutlivesASuccessfulDeleteAtAnyMomentOfABatch) { deleteAtEveryMoment(true); }
+
+TEST(DeleteRace, TheSystemsWatcherShowsNoRowAfterASuccessfulDelete) { deleteAtEveryMoment(false); }
 
 }  // namespace
