@@ -62,11 +62,18 @@ bool splitBeneathRoot(std::u16string_view path, std::vector<std::u16string_view>
 // name; false for a drive root or a path splitBeneathRoot refuses.
 bool splitParent(std::u16string_view path, std::u16string_view& parent, std::u16string& name);
 
+// A drive's own folder kept open by a caller that walks folder after folder
+// (a listing reused over a whole tree), so each walk need not open it again.
+struct DriveRootCache {
+    std::string key;  // which drive folder root holds
+    FolderHandle root;
+};
+
 // Opens the folder at a Windows-form path: a drive root ("T:\") or a folder
 // below it, with no empty, "." or ".." part. False with lastSystemError set:
 // 1921 when a part is a link, 3 when a part is no folder, 2 when one is
 // missing, or the system's code.
-bool openFolderBeneath(std::u16string_view folder, FolderHandle& handle);
+bool openFolderBeneath(std::u16string_view folder, FolderHandle& handle, DriveRootCache* cache = nullptr);
 
 // Opens the folder that holds the item at path (not a drive root) the same
 // way and gives the item's name in it.

@@ -73,6 +73,7 @@ struct FolderListing::State {
     size_t offset = 0;
     size_t leftOut = 0;
     std::u16string name;
+    DriveRootCache root;  // a walk lists folder after folder of one drive
 };
 
 FolderListing::FolderListing() : state_(std::make_unique<State>()) {}
@@ -83,7 +84,7 @@ bool FolderListing::open(std::u16string_view folder) {
     // Through the handle walk: a folder on the way swapped for a link after
     // it was listed is not entered.
     FolderHandle handle;
-    if (!openFolderBeneath(folder, handle)) return false;
+    if (!openFolderBeneath(folder, handle, &state_->root)) return false;
     const int fd = static_cast<int>(handle.release());
     struct stat info {};
     if (fstat(fd, &info) == 0 && std::find(state_->virtualDevices.begin(), state_->virtualDevices.end(),

@@ -41,12 +41,7 @@ int failedPart(int dirfd, const std::string& part, int error) {
 }
 
 // -1 with errno when the kernel has no openat2 (ENOSYS) or the call failed.
-int openBeneath(int root, const std::vector<std::string>& parts) {
-    std::string relative;
-    for (const std::string& part : parts) {
-        if (!relative.empty()) relative += '/';
-        relative += part;
-    }
+int openBeneath(int root, const std::string& relative) {
     open_how how{};
     how.flags = folderFlags;
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
@@ -56,9 +51,15 @@ int openBeneath(int root, const std::vector<std::string>& parts) {
     }
 }
 
-int openPerComponent(int root, const std::vector<std::string>& parts) {
+// relative: the parts joined by '/', none empty, "." or "..".
+int openPerComponent(int root, const std::string& relative) {
     int current = root;
-    for (const std::string& part : parts) {
+    std::string part;
+    for (size_t start = 0; start < relative.size();) {
+        size_t end = relative.find('/', start);
+        if (end == std::string::npos) end = relative.size();
+        part.assign(relative, start, end - start);
+        start = end + 1;
         const int next = ::openat(current, part.c_str(), folderFlags);
         const int error = next < 0 ? failedPart(current, part, errno) : 0;
         if (current != root) ::close(current);
@@ -80,15 +81,18 @@ void FolderHandle::reset(intptr_t handle) {
 
 void setPerComponentWalkForTesting(bool perComponent) { perComponentOnly().store(perComponent); }
 
-bool openFolderBeneath(std::u16string_view folder, FolderHandle& handle) {
+bool openFolderBeneath(std::u16string_view folder, FolderHandle& handle, DriveRootCache* cache) {
     handle.reset();
     std::vector<std::u16string_view> wide;
     if (!splitBeneathRoot(folder, wide)) {
         rememberSystemError(win32_error::pathNotFound);
         return false;
     }
-    std::vector<std::string> parts;
-    for (std::u16string_view part : wide) parts.push_back(wideToUtf8(part));
+    std::string relative;
+    for (std::u16string_view part : wide) {
+        if (!relative.empty()) relative += '/';
+        appendUtf8(relative, part);
+    }
     // The drive's own folder is the one place a path string is trusted: the
     // drive map resolved it once, and everything else is below it.
     const NativePath rootPath = toNativePath(folder.substr(0, 3));
@@ -96,19 +100,28 @@ bool openFolderBeneath(std::u16string_view folder, FolderHandle& handle) {
         rememberSystemError(win32_error::pathNotFound);
         return false;
     }
-    const int root = ::open(rootPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (root < 0) {
-        rememberErrno(errno);
-        return false;
+    FolderHandle opened;
+    if (cache == nullptr || !cache->root.isOpen() || cache->key != rootPath) {
+        opened.reset(::open(rootPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!opened.isOpen()) {
+            rememberErrno(errno);
+            return false;
+        }
+        if (cache != nullptr) {
+            cache->key = rootPath;
+            cache->root = std::move(opened);
+        }
     }
-    if (parts.empty()) {
-        handle.reset(root);
-        return true;
+    const int root = static_cast<int>(cache != nullptr ? cache->root.native() : opened.native());
+    if (relative.empty()) {
+        handle.reset(::dup(root));
+        if (!handle.isOpen()) rememberErrno(errno);
+        return handle.isOpen();
     }
     int fd = -1;
     int error = 0;
     if (!perComponentOnly().load(std::memory_order_relaxed) && !noOpenat2().load(std::memory_order_relaxed)) {
-        fd = openBeneath(root, parts);
+        fd = openBeneath(root, relative);
         error = errno;
         if (fd < 0 && error == ENOSYS) noOpenat2().store(true);
     }
@@ -116,10 +129,9 @@ bool openFolderBeneath(std::u16string_view folder, FolderHandle& handle) {
     // and to tell a link in the last part (which O_DIRECTORY reports as
     // ENOTDIR) from a file.
     if (fd < 0 && (error == 0 || error == ENOSYS || error == ENAMETOOLONG || error == ENOTDIR)) {
-        fd = openPerComponent(root, parts);
+        fd = openPerComponent(root, relative);
         error = errno;
     }
-    ::close(root);
     if (fd < 0) {
         rememberErrno(error);
         return false;

@@ -147,7 +147,7 @@ void FolderHandle::reset(intptr_t handle) {
 
 void setPerComponentWalkForTesting(bool) {}
 
-bool openFolderBeneath(std::u16string_view folder, FolderHandle& handle) {
+bool openFolderBeneath(std::u16string_view folder, FolderHandle& handle, DriveRootCache*) {
     return walk(folder, shareAll, handle, nullptr);
 }
 
