@@ -9,7 +9,7 @@
 
 namespace {
 
-// Large batches, as FindFirstFileExW's large fetch.
+// Entries come in large batches, as a large-fetch search would give them.
 constexpr DWORD bufferSize = 64 * 1024;
 
 uint64_t ticksOf(const LARGE_INTEGER& time) { return static_cast<uint64_t>(time.QuadPart); }
