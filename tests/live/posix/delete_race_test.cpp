@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -26,12 +27,20 @@ void startAndWait() {
     ASSERT_TRUE(eventually([] { return zent_is_index_ready() && !zent_is_indexing(); })) << zent_last_error();
 }
 
+// Taken by the first batch that runs the hook; a later batch finds it empty.
+std::mutex victimLock;
 std::string victim;
 std::atomic<bool> deletedInBatch{false};
 
 void deleteVictimOnce() {
-    if (victim.empty() || deletedInBatch.exchange(true)) return;
-    EXPECT_TRUE(zent_delete_path(victim.c_str(), false)) << zent_last_error();
+    std::string path;
+    {
+        std::lock_guard<std::mutex> guard(victimLock);
+        path.swap(victim);
+    }
+    if (path.empty()) return;
+    EXPECT_TRUE(zent_delete_path(path.c_str(), false)) << zent_last_error();
+    deletedInBatch = true;
 }
 
 TEST(DeleteRace, ADeleteBetweenABatchsScanAndItsLockStaysDeleted) {
@@ -54,8 +63,11 @@ TEST(DeleteRace, ADeleteBetweenABatchsScanAndItsLockStaysDeleted) {
         startAndWait();
         const std::u16string deleted = tree.enginePath(c.deleted);
         ASSERT_TRUE(isInstalled(deleted));
-        victim = wideToUtf8(deleted);
         deletedInBatch = false;
+        {
+            std::lock_guard<std::mutex> guard(victimLock);
+            victim = wideToUtf8(deleted);
+        }
         setReconcileScannedHookForTesting(deleteVictimOnce);
         simulated.writeFile(c.change);
         EXPECT_TRUE(eventually([&] { return isInstalled(tree.enginePath(c.change)); }));
@@ -69,7 +81,6 @@ TEST(DeleteRace, ADeleteBetweenABatchsScanAndItsLockStaysDeleted) {
         simulated.writeFile("docs/later.txt");
         EXPECT_TRUE(eventually([&] { return isInstalled(tree.enginePath("docs/later.txt")); }));
         EXPECT_FALSE(isInstalled(deleted));
-        victim.clear();
     }
 }
 
