@@ -125,10 +125,10 @@ bool openFolderBeneath(std::u16string_view folder, FolderHandle& handle, DriveRo
         error = errno;
         if (fd < 0 && error == ENOSYS) noOpenat2().store(true);
     }
-    // Per component without openat2, for paths longer than one call takes,
-    // and to tell a link in the last part (which O_DIRECTORY reports as
-    // ENOTDIR) from a file.
-    if (fd < 0 && (error == 0 || error == ENOSYS || error == ENAMETOOLONG || error == ENOTDIR)) {
+    // Per component without openat2 (or where a sandbox refuses it with
+    // EPERM), for paths longer than one call takes, and to tell a link in the
+    // last part (which O_DIRECTORY reports as ENOTDIR) from a file.
+    if (fd < 0 && (error == 0 || error == ENOSYS || error == EPERM || error == ENAMETOOLONG || error == ENOTDIR)) {
         fd = openPerComponent(root, relative);
         error = errno;
     }
@@ -141,8 +141,10 @@ bool openFolderBeneath(std::u16string_view folder, FolderHandle& handle, DriveRo
 }
 
 bool lookAtItem(const FolderHandle& parent, std::u16string_view name, ItemLook& look) {
+    const int folder = static_cast<int>(parent.native());
+    const std::string native = wideToUtf8(name);
     struct stat info {};
-    if (fstatat(static_cast<int>(parent.native()), wideToUtf8(name).c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (fstatat(folder, native.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
         rememberErrno(errno);
         return false;
     }
@@ -152,8 +154,7 @@ bool lookAtItem(const FolderHandle& parent, std::u16string_view name, ItemLook& 
         // A link counts as a folder when its target is one, as a directory
         // link does on Windows; it is never entered either way.
         struct stat target {};
-        look.isDirectory = fstatat(static_cast<int>(parent.native()), wideToUtf8(name).c_str(), &target, 0) == 0 &&
-                           S_ISDIR(target.st_mode);
+        look.isDirectory = fstatat(folder, native.c_str(), &target, 0) == 0 && S_ISDIR(target.st_mode);
     }
     look.identity = {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
     return true;
