@@ -9,6 +9,7 @@
 #include <optional>
 #include <thread>
 
+#include "base/ascii.h"
 #include "cli/cache_age.h"
 #include "cli/console.h"
 #include "cli/host_text.h"

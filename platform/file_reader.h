@@ -3,24 +3,20 @@
 // size and identity, close. The file stays shared for reading, writing and
 // deleting, so a scan never stands in the way of other programs.
 //
-// Only a regular file named by a plain drive path opens: the last component is
-// never followed when it is a link (or any reparse point), and a path with "."
-// or ".." parts is refused, so a reader never leaves the drive its row names.
+// Only a regular file named by a plain drive path opens, reached through the
+// handle walk (handle_walk.h): no component is followed when it is a link,
+// the last one not when it is any reparse point, and a path with "." or ".."
+// parts is refused, so a reader never leaves the drive its row names, even
+// when a folder on the way is swapped for a link while it opens.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-enum class ReadPattern { randomAccess, sequential };
+#include "platform/handle_walk.h"
 
-// Which file an open reader holds: volume serial and file index on Windows,
-// st_dev and st_ino on POSIX. Two paths with one identity are one file.
-struct FileIdentity {
-    uint64_t volume = 0;
-    uint64_t file = 0;
-    bool operator==(const FileIdentity&) const = default;
-};
+enum class ReadPattern { randomAccess, sequential };
 
 // A drive root ("C:\" or "C:/") followed by parts none of which is "." or "..".
 bool isPlainDrivePath(std::u16string_view path);

@@ -2,8 +2,10 @@
 // two attributes a walk needs, and no per-entry attribute query where the
 // system's listing already tells the type.
 //
-// Windows lists with FindFirstFileExW (basic information, large fetch),
-// which gives each entry's size and times with its name at no extra cost.
+// Both open the folder through the handle walk (handle_walk.h), never by
+// its path. Windows lists the opened folder with GetFileInformationByHandleEx
+// (full directory information, 64 KiB batches), which gives each entry's
+// size and times with its name at no extra cost.
 // POSIX reads getdents64 with d_type and stats only entries of unknown type
 // and symbolic links; it reports symbolic links as reparse points (a link to
 // a folder as a folder, as Windows reports a directory link) and does not

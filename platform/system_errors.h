@@ -10,3 +10,6 @@ std::u16string systemErrorMessage(uint32_t code);
 // Win32 code of the calling thread's last failure (GetLastError, or errno
 // mapped to the nearest Win32 code).
 uint32_t lastSystemError();
+
+// Sets the calling thread's last failure to a Win32 code.
+void rememberSystemError(uint32_t code);

@@ -10,6 +10,7 @@
 #include "engine/core/errors.h"
 #include "engine/core/image_drives.h"
 #include "engine/core/index_views.h"
+#include "engine/live/deleted_items.h"
 #include "include/kestrion.h"
 #include "platform/case_compare.h"
 #include "platform/drives.h"
@@ -60,7 +61,8 @@ DeleteOutcome deleteOrRecycle(const DeleteTarget& target, bool toRecycleBin) {
         return outcome;
     }
     if (toRecycleBin) {
-        const RemovalResult result = moveToRecycleBin(target.path);
+        runRemovalStepHook(target.path);
+        const RemovalResult result = moveToRecycleBin(target.path, plan.identity);
         outcome.code = result.code;
         outcome.aborted = result.code == 0 && result.aborted;
         return outcome;
@@ -136,6 +138,10 @@ extern "C" KESTRION_API bool zent_delete_path(const char* path, uint8_t recycleF
         EngineState& state = engineState();
         {
             IndexWriteView index(state);
+            // A watcher batch that scanned before this delete must not bring
+            // back what it removed.
+            if (outcome.code == 0 && !outcome.aborted) noteDeletedItem(target.path);
+            for (const std::u16string& removed : outcome.removed) noteDeletedItem(removed);
             if (forgetDeletedItems(*index, target.path, outcome) != 0) {
                 // Hosts that cache answers by revision must see the rows go.
                 state.indexRevision.fetch_add(1);

@@ -1,5 +1,6 @@
 #include "engine/actions/removal_plan.h"
 
+#include <atomic>
 #include <iterator>
 
 #include "base/ascii.h"
@@ -10,6 +11,11 @@
 #include "platform/system_errors.h"
 
 namespace {
+
+std::atomic<RemovalStepHook>& stepHook() {
+    static std::atomic<RemovalStepHook> hook{nullptr};
+    return hook;
+}
 
 // The platform's code for the failed look, never 0: a plan that failed must
 // not pass for an empty one.
@@ -114,32 +120,21 @@ DeleteTarget normalizeDeletePath(std::u16string_view path) {
 
 RemovalPlan planRemoval(std::u16string_view path, bool wholeTree) {
     RemovalPlan plan;
-    FileAttributes attributes;
-    // Each folder between the root and the item, without following links:
-    // a link among them would take the delete out of the drive's folder.
-    for (size_t separator = path.find(u'\\', 3); separator != std::u16string_view::npos;
-         separator = path.find(u'\\', separator + 1)) {
-        if (!readFileAttributes(path.substr(0, separator), attributes)) {
-            plan.code = failedLook();
-            return plan;
-        }
-        if (attributes.isLink) {
-            plan.code = win32_error::cannotResolveName;
-            return plan;
-        }
-        if (!attributes.isDirectory) {
-            plan.code = win32_error::pathNotFound;
-            return plan;
-        }
-    }
-    if (!readFileAttributes(path, attributes)) {
+    // Each folder between the root and the item through the handle walk: a
+    // link among them would take the delete out of the drive's folder (1921),
+    // and a file among them is no folder (3).
+    FolderHandle parent;
+    std::u16string name;
+    ItemLook look;
+    if (!openParentBeneath(path, parent, name) || !lookAtItem(parent, name, look)) {
         plan.code = failedLook();
         return plan;
     }
+    plan.identity = look.identity;
     const std::u16string item(path);
-    if (attributes.isLink) {
-        plan.steps.push_back({item, RemovalKind::link, attributes.isDirectory});
-    } else if (!attributes.isDirectory) {
+    if (look.isLink) {
+        plan.steps.push_back({item, RemovalKind::link, look.isDirectory});
+    } else if (!look.isDirectory) {
         plan.steps.push_back({item, RemovalKind::file, false});
     } else {
         plan.wholeFolder = true;
@@ -153,11 +148,18 @@ RemovalPlan planRemoval(std::u16string_view path, bool wholeTree) {
     return plan;
 }
 
+void setRemovalStepHookForTesting(RemovalStepHook hook) { stepHook().store(hook); }
+
+void runRemovalStepHook(std::u16string_view path) {
+    if (const RemovalStepHook hook = stepHook().load(std::memory_order_relaxed)) hook(path);
+}
+
 RemovalProgress runRemovalPlan(const RemovalPlan& plan) {
     RemovalProgress progress;
     progress.removed.reserve(plan.steps.size());
     for (size_t i = 0; i < plan.steps.size(); ++i) {
         const RemovalStep& step = plan.steps[i];
+        runRemovalStepHook(step.path);
         uint32_t code = step.kind == RemovalKind::folder ? removeEmptyFolder(step.path)
                                                          : removeFileOrLink(step.path, step.isDirectory);
         // Something inside the tree that went away since the listing is gone

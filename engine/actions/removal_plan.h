@@ -6,7 +6,9 @@
 //
 // normalizeDeletePath gives the spelling; planRemoval looks at the disk
 // through the platform seam and lists the steps; runRemovalPlan carries them
-// out one item at a time.
+// out one item at a time. Every look and every step goes through the handle
+// walk (platform/handle_walk.h), so a folder swapped for a link between the
+// plan and a step stops that step instead of leading it out of the drive.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +16,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/handle_walk.h"
 
 struct DeleteTarget {
     std::u16string path;   // one spelling: drive letter, colon, backslashes
@@ -39,6 +43,7 @@ struct RemovalPlan {
     uint32_t code = 0;  // Win32 code of a refusal or of a failed look; no steps then
     std::vector<RemovalStep> steps;
     bool wholeFolder = false;  // the item is a folder (not a link) with its tree
+    FileIdentity identity;     // of the item as it was looked at
 };
 
 // For a normalised path: checks every folder between the drive root and the
@@ -60,3 +65,10 @@ struct RemovalProgress {
 // stop the rest: every item of the tree that can go goes, and the folders
 // above a kept item stay (their removal fails as not empty).
 RemovalProgress runRemovalPlan(const RemovalPlan& plan);
+
+// Lets a test change the disk between the plan and each step: called with
+// the step's path before the step (and before the Recycle Bin's one move);
+// null (the default) removes it.
+using RemovalStepHook = void (*)(std::u16string_view path);
+void setRemovalStepHookForTesting(RemovalStepHook hook);
+void runRemovalStepHook(std::u16string_view path);

@@ -1,5 +1,6 @@
 #include "engine/live/folder_monitor.h"
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <shared_mutex>
@@ -11,6 +12,7 @@
 #include "engine/core/errors.h"
 #include "engine/core/index_views.h"
 #include "engine/index/indexed_drive.h"
+#include "engine/live/deleted_items.h"
 #include "engine/live/folder_reconcile.h"
 #include "engine/live/live_session.h"
 #include "platform/directory_watch.h"
@@ -28,42 +30,60 @@ constexpr auto idleWait = 250ms;
 // Without a watch the drive is walked again this often.
 constexpr auto unwatchedRewalk = 60s;
 
+std::atomic<ReconcileScannedHook>& scannedHook() {
+    static std::atomic<ReconcileScannedHook> hook{nullptr};
+    return hook;
+}
+
 // Scans outside any lock, matches the scans with the records under the
 // shared lock (searches go on), then applies the differences under the
 // exclusive one. False when the session was superseded meanwhile.
+//
+// A delete of the engine's own between the scan and the exclusive lock has
+// removed items the scan still saw: they are not added back, and the
+// folders are scanned again to see what is really there now.
 bool reconcile(LiveSession& session, const std::u16string& root, std::vector<DirectoryChange> changes) {
-    std::vector<FolderScan> scans;
-    for (const DirectoryChange& change : mergeChanges(std::move(changes))) {
-        if (!sessionCurrent(session)) return false;
-        scans.push_back(scanFolder(change));
-    }
+    const std::vector<DirectoryChange> merged = mergeChanges(std::move(changes));
     EngineState& state = engineState();
     const uint64_t firstReference = session.allDrives ? tagReference(root[0], 1) : 1;
-    ReconcilePlan plan;
-    uint64_t planned = 0;
-    {
-        IndexReadView index(state);
-        if (!sessionCurrent(session)) return false;
-        planned = state.indexRevision.load();
-        plan = planReconcile(*index, root, scans, session.includeDirectories, firstReference);
-    }
-    bool changed = false;
-    {
-        IndexWriteView index(state);
-        if (!sessionCurrent(session)) return false;
-        // Another writer came between the two locks: match again, now holding the index.
-        if (state.indexRevision.load() != planned) {
+    constexpr int passes = 4;
+    for (int pass = 0; pass < passes; ++pass) {
+        const uint64_t deletes = deletesMark();
+        std::vector<FolderScan> scans;
+        for (const DirectoryChange& change : merged) {
+            if (!sessionCurrent(session)) return false;
+            scans.push_back(scanFolder(change));
+        }
+        if (const ReconcileScannedHook hook = scannedHook().load()) hook();
+        ReconcilePlan plan;
+        uint64_t planned = 0;
+        {
+            IndexReadView index(state);
+            if (!sessionCurrent(session)) return false;
+            planned = state.indexRevision.load();
             plan = planReconcile(*index, root, scans, session.includeDirectories, firstReference);
         }
-        changed = applyReconcile(*index, plan);
-        if (changed) {
-            state.indexedFileCount.store(static_cast<int64_t>(entryCount(*index)));
-            state.indexRevision.fetch_add(1);
-            // Marked with the change, so an unload that sees it also saves it.
-            session.changed = true;
+        bool changed = false;
+        size_t dropped = 0;
+        {
+            IndexWriteView index(state);
+            if (!sessionCurrent(session)) return false;
+            // Another writer came between the two locks: match again, now holding the index.
+            if (state.indexRevision.load() != planned) {
+                plan = planReconcile(*index, root, scans, session.includeDirectories, firstReference);
+            }
+            dropped = dropDeletedEntries(deletes, plan.added);
+            changed = applyReconcile(*index, plan);
+            if (changed) {
+                state.indexedFileCount.store(static_cast<int64_t>(entryCount(*index)));
+                state.indexRevision.fetch_add(1);
+                // Marked with the change, so an unload that sees it also saves it.
+                session.changed = true;
+            }
         }
+        if (changed) noteLiveChange(session);
+        if (dropped == 0) break;
     }
-    if (changed) noteLiveChange(session);
     return true;
 }
 
@@ -128,6 +148,8 @@ void runFolderMonitor(std::shared_ptr<LiveSession> session, std::u16string root,
 }
 
 }  // namespace
+
+void setReconcileScannedHookForTesting(ReconcileScannedHook hook) { scannedHook().store(hook); }
 
 void startFolderMonitor(std::shared_ptr<LiveSession> session, std::u16string root, bool reconcileFirst) {
     if (reconcileFirst) session->catchingUp.fetch_add(1);

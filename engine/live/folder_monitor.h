@@ -15,3 +15,8 @@ struct LiveSession;
 // match it (after a cache load, or a walk that may have missed changes made
 // while it ran); the session counts the drive as catching up until then.
 void startFolderMonitor(std::shared_ptr<LiveSession> session, std::u16string root, bool reconcileFirst);
+
+// Lets a test act between a batch's scan and its locks, as a delete racing
+// the batch would; null (the default) removes it.
+using ReconcileScannedHook = void (*)();
+void setReconcileScannedHookForTesting(ReconcileScannedHook hook);

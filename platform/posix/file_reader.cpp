@@ -6,8 +6,8 @@
 
 #include <cerrno>
 
+#include "base/utf_text.h"
 #include "base/win32_errors.h"
-#include "platform/native_path.h"
 #include "platform/posix/errno_codes.h"
 
 namespace {
@@ -35,14 +35,17 @@ bool fill(Transfer transfer, char* buffer, size_t count, size_t& done) {
 bool FileReader::open(std::u16string_view path, ReadPattern pattern) {
     close();
     runReaderOpenHook(path);
-    const NativePath native = isPlainDrivePath(path) ? toNativePath(path) : NativePath();
-    if (native.empty()) {
+    FolderHandle parent;
+    std::u16string name;
+    if (!isPlainDrivePath(path)) {
         rememberSystemError(win32_error::pathNotFound);
         return false;
     }
+    if (!openParentBeneath(path, parent, name)) return false;
     // Non-blocking so that a name that has become a FIFO cannot hang the
     // caller; a link in the last component fails with ELOOP.
-    const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+    const int fd = ::openat(static_cast<int>(parent.native()), wideToUtf8(name).c_str(),
+                            O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0) {
         rememberErrno(errno);
         return false;

@@ -16,7 +16,7 @@
 
 #include "base/utf_text.h"
 #include "base/win32_errors.h"
-#include "platform/native_path.h"
+#include "platform/handle_walk.h"
 #include "platform/posix/errno_codes.h"
 
 namespace {
@@ -73,6 +73,7 @@ struct FolderListing::State {
     size_t offset = 0;
     size_t leftOut = 0;
     std::u16string name;
+    DriveRootCache root;  // a walk lists folder after folder of one drive
 };
 
 FolderListing::FolderListing() : state_(std::make_unique<State>()) {}
@@ -80,17 +81,11 @@ FolderListing::~FolderListing() { close(); }
 
 bool FolderListing::open(std::u16string_view folder) {
     close();
-    const NativePath native = toNativePath(folder);
-    if (native.empty()) {
-        rememberSystemError(win32_error::pathNotFound);
-        return false;
-    }
-    // O_NOFOLLOW: a folder swapped for a link after it was listed is not entered.
-    const int fd = ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) {
-        rememberErrno(errno);
-        return false;
-    }
+    // Through the handle walk: a folder on the way swapped for a link after
+    // it was listed is not entered.
+    FolderHandle handle;
+    if (!openFolderBeneath(folder, handle, &state_->root)) return false;
+    const int fd = static_cast<int>(handle.release());
     struct stat info {};
     if (fstat(fd, &info) == 0 && std::find(state_->virtualDevices.begin(), state_->virtualDevices.end(),
                                            info.st_dev) != state_->virtualDevices.end()) {

@@ -1,10 +1,11 @@
 #include "platform/file_reader.h"
 
 #include <windows.h>
+#include <winternl.h>
 
 #include <algorithm>
 
-#include "platform/native_path.h"
+#include "platform/win32/relative_open.h"
 
 namespace {
 
@@ -22,30 +23,27 @@ bool FileReader::open(std::u16string_view path, ReadPattern pattern) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return false;
     }
-    const NativePath native = toNativePath(path);
-    const DWORD hint = pattern == ReadPattern::sequential ? FILE_FLAG_SEQUENTIAL_SCAN : FILE_FLAG_RANDOM_ACCESS;
-    const auto openAs = [&](DWORD flags) {
-        return CreateFileW(native.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | hint | flags, nullptr);
+    FolderHandle parent;
+    std::u16string name;
+    if (!openParentBeneath(path, parent, name)) return false;
+    const HANDLE folder = reinterpret_cast<HANDLE>(parent.native());
+    const ULONG hint = pattern == ReadPattern::sequential ? FILE_SEQUENTIAL_ONLY : FILE_RANDOM_ACCESS;
+    const auto openAs = [&](ULONG options) {
+        return openRelative(folder, name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            FILE_NON_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT | hint | options);
     };
     // The reparse point itself opens, never its target.
-    HANDLE file = openAs(FILE_FLAG_OPEN_REPARSE_POINT);
+    HANDLE file = openAs(FILE_OPEN_REPARSE_POINT);
     if (file == INVALID_HANDLE_VALUE) return false;
-    BY_HANDLE_FILE_INFORMATION seen{};
-    FILE_ATTRIBUTE_TAG_INFO tag{};
-    if (!GetFileInformationByHandleEx(file, FileAttributeTagInfo, &tag, sizeof tag)) {
-        // Without the tag a reparse point counts as a link.
-        tag.FileAttributes = GetFileInformationByHandle(file, &seen) ? seen.dwFileAttributes : FILE_ATTRIBUTE_DIRECTORY;
-        tag.ReparseTag = IO_REPARSE_TAG_SYMLINK;
-    }
+    const FILE_ATTRIBUTE_TAG_INFO tag = attributeTag(file);
     bool regular = (tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-    const bool reparse = regular && (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-    if (reparse) {
+    if (regular && (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
         // Links, junctions and mount points name another item and are refused.
         // Other reparse points (compressed system files, cloud files) are the
         // file itself behind a filter: it is read through the filter, and only
-        // if the name still leads to the same file.
-        regular = !IsReparseTagNameSurrogate(tag.ReparseTag) && GetFileInformationByHandle(file, &seen);
+        // if the name in the same folder still leads to the same file.
+        BY_HANDLE_FILE_INFORMATION seen{};
+        regular = !isLinkTag(tag) && GetFileInformationByHandle(file, &seen);
         CloseHandle(file);
         file = regular ? openAs(0) : INVALID_HANDLE_VALUE;
         BY_HANDLE_FILE_INFORMATION reopened{};

@@ -14,3 +14,5 @@ std::u16string systemErrorMessage(uint32_t code) {
 }
 
 uint32_t lastSystemError() { return GetLastError(); }
+
+void rememberSystemError(uint32_t code) { SetLastError(code); }

@@ -2,6 +2,7 @@
 // bytes, and reads no class that could not free as much as the least of them.
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <set>
 #include <string>
 
@@ -15,6 +16,12 @@ namespace {
 std::set<std::string>& opened() {
     static std::set<std::string> names;
     return names;
+}
+
+// The hook runs on every hashing worker at once.
+std::mutex& openedLock() {
+    static std::mutex lock;
+    return lock;
 }
 
 std::vector<DuplicateGroup> scan(uint32_t maxGroups) {
@@ -67,7 +74,10 @@ TEST(GroupLimit, KeepsTheGroupsThatFreeTheMost) {
     // One group wanted: once a pair freeing 1000 bytes is kept, the classes
     // that free 100 or 50 at most are never opened.
     opened().clear();
-    setReaderOpenHookForTesting([](std::u16string_view path) { opened().insert(wideToUtf8(path)); });
+    setReaderOpenHookForTesting([](std::u16string_view path) {
+        std::lock_guard<std::mutex> guard(openedLock());
+        opened().insert(wideToUtf8(path));
+    });
     scan(1);
     setReaderOpenHookForTesting(nullptr);
     for (const char* name : {"pair50-0", "pair100-0"}) EXPECT_EQ(opened().count(wideToUtf8(tree.path(name))), 0u) << name;

@@ -256,7 +256,7 @@ TEST(QueryParser, ReadsTheRecordTerms) {
         {"ext:pdf|docx", "ext[docx,pdf]"},
         {"a|", "name[a|] words[a|]"},
         {"|", "name[|] words[|]"},
-        {"a|b|c|d a|b|c|d a|b|c|d a|b|c|d", "name[a|b|c|d a|b|c|d a|b|c|d a|b|c|d] words[a|b|c|d,a|b|c|d,a|b|c|d,a|b|c|d] "
+        {"a|b|c|d e|f|g|h i|j|k|l m|n|o|p", "name[a|b|c|d e|f|g|h i|j|k|l m|n|o|p] words[a|b|c|d,e|f|g|h,i|j|k|l,m|n|o|p] "
                                              "error[The query has more than 64 alternatives.]"},
         // Phrases: one word, white space as typed, no OR inside.
         {"\"annual report\"", "name[annual report] words[annual report]"},
