@@ -11,7 +11,6 @@
 #include "engine/core/image_drives.h"
 #include "engine/core/index_views.h"
 #include "include/kestrion.h"
-#include "platform/case_compare.h"
 #include "platform/drives.h"
 #include "platform/files.h"
 #include "platform/item_removal.h"
@@ -76,18 +75,9 @@ DeleteOutcome deleteOrRecycle(const DeleteTarget& target, bool toRecycleBin) {
 }
 
 bool removeDeletedRecord(InstalledIndex& installed, std::u16string_view path) {
-    const size_t count = entryCount(installed);
-    size_t position = count;
-    std::u16string entry;
-    for (size_t i = 0; i < count; ++i) {
-        pathAt(installed, i, entry);
-        if (entry == path) {
-            position = i;
-            break;
-        }
-        if (position == count && equalsIgnoreCase(entry, path)) position = i;
-    }
-    if (position == count) return false;
+    uint32_t position = positionAtPath(installed, path);
+    if (position == ReferenceTable::none) position = positionAtPath(installed, path, true);
+    if (position == ReferenceTable::none) return false;
     installed.directories.erase(installed.fileReference[position]);
     // By its place, not its reference: several drives indexed together may
     // share a reference, and the position map then names another record.

@@ -258,6 +258,79 @@ size_t removeAtOrBelow(InstalledIndex& installed, std::u16string_view path, bool
     });
 }
 
+// The folder nodes whose path equals text ignoring case: a folder and its
+// case twins.
+std::vector<uint32_t> nodesSpelled(const InstalledIndex& installed, std::u16string_view text) {
+    std::vector<uint32_t> nodes;
+    const FolderTree& tree = installed.folders;
+    std::u16string path;
+    for (uint32_t node = 1; node < tree.parent.size(); ++node) {
+        if (tree.pathLength[node] != text.size()) continue;
+        path.clear();
+        appendFolderPath(installed, node, path);
+        if (equalsIgnoreCase(path, text)) nodes.push_back(node);
+    }
+    return nodes;
+}
+
+// The nodes an entry at path may hang under: its folder's (exactly, or with
+// its case twins), node 0 for a path without a folder.
+std::vector<uint32_t> foldersOf(const InstalledIndex& installed, std::u16string_view path, bool ignoreCase) {
+    const auto [folder, nameFrom] = splitPath(path);
+    if (nameFrom == 0) return {0};
+    if (ignoreCase) return nodesSpelled(installed, folder);
+    const uint32_t node = findFolder(installed.folders, folder);
+    return node == 0 ? std::vector<uint32_t>() : std::vector<uint32_t>{node};
+}
+
+// Calls each, in index order, with the entries at path (exactly, or ignoring
+// case) until it returns false. folders: foldersOf(path). Reads the folder
+// column only, and a name where the folder matches.
+template <typename Each>
+void forEachEntryAt(const InstalledIndex& installed, const std::vector<uint32_t>& folders, std::u16string_view path,
+                    bool ignoreCase, Each each) {
+    if (folders.empty()) return;
+    const std::u16string_view name = path.substr(splitPath(path).second);
+    const uint32_t* column = installed.folder.data();
+    const size_t count = entryCount(installed);
+    for (size_t i = 0; i < count; ++i) {
+        if (std::find(folders.begin(), folders.end(), column[i]) == folders.end()) continue;
+        if (installed.nameLength[i] == name.size() && sameText(nameAt(installed, i), name, ignoreCase) && !each(i)) {
+            return;
+        }
+    }
+}
+
+// A folder renamed or moved as one node: the entries below it keep theirs.
+// False, with nothing changed, where the rename is more than that: the old
+// path has no node of that exact spelling or a case twin that moves with
+// it, or the new place already has a node of that name.
+bool renameFolderNode(InstalledIndex& installed, std::u16string_view oldPath, std::u16string_view newPath,
+                      uint64_t fileReference, uint64_t newParentReference) {
+    FolderTree& tree = installed.folders;
+    const uint32_t node = findFolder(tree, oldPath);
+    const auto [newFolder, newNameFrom] = splitPath(newPath);
+    if (node == 0 || fileReference == 0 || newNameFrom == 0) return false;
+    if (nodesSpelled(installed, oldPath).size() != 1) return false;
+    const std::vector<uint32_t> oldParents = foldersOf(installed, oldPath, true);
+    const std::u16string_view newName = newPath.substr(newNameFrom);
+    if (!moveFolder(tree, node, internFolder(tree, newFolder), newName)) return false;
+    // The folder's own entry (and any case twin of it) takes the new name.
+    const uint32_t parent = tree.parent[node];
+    forEachEntryAt(installed, oldParents, oldPath, true, [&](size_t i) {
+        installed.folder[i] = parent;
+        installed.unusedNameUnits += installed.nameLength[i];
+        moveName(installed, i, ReferenceTable::none);
+        installed.nameStart[i] = storeName(installed, newName);
+        installed.nameLength[i] = static_cast<uint32_t>(newName.size());
+        ownName(installed, i);
+        if (installed.fileReference[i] == fileReference) installed.parentReference[i] = newParentReference;
+        return true;
+    });
+    compactNamesIfWasteful(installed);
+    return true;
+}
+
 }  // namespace
 
 InstalledIndex storeOf(FileIndex&& built) {
@@ -356,13 +429,22 @@ std::vector<FileRecord> installedRecords(const InstalledIndex& installed) {
 }
 
 std::vector<char16_t> folderLeadingUnits(const FolderTree& tree) {
-    std::vector<char16_t> leads(tree.parent.size(), 0);
-    // A node's parent is always made before it, so it is already known.
-    for (size_t node = 1; node < leads.size(); ++node) {
-        const uint32_t parent = tree.parent[node];
-        const std::u16string& name = tree.name[node];
-        // An empty top folder puts the backslash first: "" + "\\" + name.
-        leads[node] = parent != 0 ? leads[parent] : name.empty() ? u'\\' : name[0];
+    // A node's lead is its top folder's; a moved folder's parent may come
+    // after it, so each chain is walked up to a node already known.
+    constexpr char16_t unknown = 0xFFFF;  // a name starting with it is only walked again
+    std::vector<char16_t> leads(tree.parent.size(), unknown);
+    if (!leads.empty()) leads[0] = 0;
+    std::vector<uint32_t> chain;
+    for (uint32_t node = 1; node < leads.size(); ++node) {
+        uint32_t up = node;
+        for (; leads[up] == unknown && tree.parent[up] != 0; up = tree.parent[up]) chain.push_back(up);
+        if (leads[up] == unknown) {
+            // An empty top folder puts the backslash first: "" + "\\" + name.
+            const std::u16string& name = tree.name[up];
+            leads[up] = name.empty() ? u'\\' : name[0];
+        }
+        for (const uint32_t below : chain) leads[below] = leads[up];
+        chain.clear();
     }
     return leads;
 }
@@ -377,12 +459,13 @@ uint32_t nameOwner(const InstalledIndex& installed, size_t offset, uint32_t& sta
     return position;
 }
 
-uint32_t positionAtPath(const InstalledIndex& installed, std::u16string_view path) {
-    std::u16string scratch;
-    for (size_t i = 0; i < entryCount(installed); ++i) {
-        if (entryPathIs(installed, i, path, false, scratch)) return static_cast<uint32_t>(i);
-    }
-    return ReferenceTable::none;
+uint32_t positionAtPath(const InstalledIndex& installed, std::u16string_view path, bool ignoreCase) {
+    uint32_t found = ReferenceTable::none;
+    forEachEntryAt(installed, foldersOf(installed, path, ignoreCase), path, ignoreCase, [&](size_t i) {
+        found = static_cast<uint32_t>(i);
+        return false;
+    });
+    return found;
 }
 
 void upsertRecord(InstalledIndex& installed, uint64_t fileReference, uint64_t parentReference,
@@ -493,6 +576,7 @@ void renamePathPrefix(InstalledIndex& installed, std::u16string_view oldPath, st
     // A change of letter case alone is a rename too: the paths below must
     // show the folder as the disk now spells it.
     if (oldPath.empty() || newPath.empty() || oldPath == newPath) return;
+    if (renameFolderNode(installed, oldPath, newPath, fileReference, newParentReference)) return;
     // The folders below the old path move as a whole: each becomes the node of
     // its new path, and the entries inside only change their folder.
     const std::vector<uint8_t> below = foldersAtOrBelow(installed, oldPath, true);

@@ -130,8 +130,10 @@ inline uint32_t positionOf(const InstalledIndex& installed, uint64_t reference) 
 // The entry whose name holds arena offset, with where its name starts; none
 // when the offset lies in a name no longer used.
 uint32_t nameOwner(const InstalledIndex& installed, size_t offset, uint32_t& start);
-// Position of the entry at exactly this path, or ReferenceTable::none.
-uint32_t positionAtPath(const InstalledIndex& installed, std::u16string_view path);
+// Position of the first entry at this path (exactly, or ignoring case), or
+// ReferenceTable::none. Found from the folder's node: no other entry's path
+// is built.
+uint32_t positionAtPath(const InstalledIndex& installed, std::u16string_view path, bool ignoreCase = false);
 
 // Single-record and subtree changes made by live updates and deletion.
 // They leave indexRevision to their callers.

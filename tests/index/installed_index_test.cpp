@@ -152,6 +152,38 @@ TEST(InstalledIndex, RenamePathPrefixRewritesTheSubtree) {
     EXPECT_EQ(installedRecords(index)[0].parentReference, 5u);
 }
 
+// A folder renamed or moved is one node changed: no node is added, and the
+// paths below (case-only renames too) read the new place. A move the tree
+// cannot make in place (a node of that name there already) still lands.
+TEST(InstalledIndex, AFolderRenameOrMoveChangesOneNode) {
+    InstalledIndex index = withRecords({record(1, u"C:\\docs", true), record(2, u"C:\\docs\\sub\\a.txt"),
+                                        record(3, u"C:\\other\\b.txt"), record(4, u"C:\\Old\\gone.txt")});
+    const size_t nodes = index.folders.parent.size();
+    renamePathPrefix(index, u"C:\\docs", u"C:\\Docs", 1, 5);
+    renamePathPrefix(index, u"C:\\Docs", u"C:\\other\\Docs", 1, 6);
+    EXPECT_EQ(index.folders.parent.size(), nodes);
+    EXPECT_EQ(paths(index), (std::vector<std::u16string>{u"C:\\other\\Docs", u"C:\\other\\Docs\\sub\\a.txt",
+                                                          u"C:\\other\\b.txt", u"C:\\Old\\gone.txt"}));
+    EXPECT_EQ(installedRecords(index)[0].parentReference, 6u);
+    EXPECT_EQ(pathAt(index, 1).size(), index.folders.pathLength[index.folder[1]] + 1 + nameAt(index, 1).size());
+    EXPECT_EQ(folderLeadingUnits(index.folders)[index.folder[1]], u'C');  // its new parent came after it
+
+    // "C:\Old" keeps its node for gone.txt: the move re-points the entries instead.
+    renamePathPrefix(index, u"C:\\other\\Docs", u"C:\\Old", 1, 5);
+    EXPECT_EQ(paths(index), (std::vector<std::u16string>{u"C:\\Old", u"C:\\Old\\sub\\a.txt", u"C:\\other\\b.txt",
+                                                          u"C:\\Old\\gone.txt"}));
+}
+
+TEST(InstalledIndex, PositionAtPathFindsTheExactSpellingFirst) {
+    InstalledIndex index = withRecords({record(1, u"T:\\docs\\A.txt"), record(2, u"T:\\Docs\\a.txt"),
+                                        record(3, u"T:\\Docs\\A.txt"), record(4, u"top")});
+    EXPECT_EQ(positionAtPath(index, u"T:\\Docs\\A.txt"), 2u);
+    EXPECT_EQ(positionAtPath(index, u"T:\\DOCS\\a.TXT"), ReferenceTable::none);
+    EXPECT_EQ(positionAtPath(index, u"T:\\DOCS\\a.TXT", true), 0u);
+    EXPECT_EQ(positionAtPath(index, u"TOP", true), 3u);
+    EXPECT_EQ(positionAtPath(index, u"T:\\none\\A.txt", true), ReferenceTable::none);
+}
+
 TEST(InstalledIndex, ForgetSubtreeRemovesDescendantFolders) {
     InstalledIndex index;
     index.directories[1] = {5, u"a", true};

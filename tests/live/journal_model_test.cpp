@@ -18,25 +18,9 @@ namespace {
 constexpr uint64_t root = 5;
 constexpr uint32_t reasonCreate = 0x00000100;
 
-// As the MFT indexer hands it over: every folder in the directory map, the
-// records in reference order.
 InstalledIndex installed(const ModelTree& model, bool includeDirectories) {
-    FileIndex built;
-    built.rootReference = root;
-    built.rootPath = u"T:\\";
-    built.directories[root] = DirectoryEntry{0, u"", true};
-    for (const ModelEntry& entry : model.entries()) {
-        const ModelItem& item = model.item(entry.reference);
-        built.directories[entry.reference] = DirectoryEntry{item.parent, item.name, item.isDirectory};
-        if (entry.isDirectory && !includeDirectories) continue;
-        FileRecord& record = built.records.emplace_back();
-        record.fileReference = entry.reference;
-        record.parentReference = entry.parent;
-        record.path = entry.path;
-        record.isDirectory = entry.isDirectory;
-    }
     InstalledIndex index;
-    installIndex(index, std::move(built));
+    installIndex(index, indexOf(model, includeDirectories));
     return index;
 }
 

@@ -230,3 +230,21 @@ std::vector<uint64_t> ModelTree::below(uint64_t folder) const {
     }
     return out;
 }
+
+FileIndex indexOf(const ModelTree& model, bool includeDirectories) {
+    FileIndex built;
+    built.rootReference = model.root();
+    built.rootPath = model.pathOf(model.root());
+    built.directories[model.root()] = DirectoryEntry{0, u"", true};
+    for (ModelEntry& entry : model.entries()) {
+        const ModelItem& item = model.item(entry.reference);
+        built.directories[entry.reference] = DirectoryEntry{item.parent, item.name, item.isDirectory};
+        if (entry.isDirectory && !includeDirectories) continue;
+        FileRecord& record = built.records.emplace_back();
+        record.fileReference = entry.reference;
+        record.parentReference = entry.parent;
+        record.path = std::move(entry.path);
+        record.isDirectory = entry.isDirectory;
+    }
+    return built;
+}

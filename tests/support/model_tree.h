@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/index/file_record.h"
+
 struct ModelItem {
     uint64_t parent = 0;
     std::u16string name;
@@ -41,6 +43,12 @@ struct ModelEntry {
     bool operator<(const ModelEntry& other) const { return reference < other.reference; }
     bool operator==(const ModelEntry& other) const = default;
 };
+
+class ModelTree;
+
+// The tree as the MFT indexer hands it over: every item in the directory map,
+// the records (folders too when includeDirectories) in reference order.
+FileIndex indexOf(const ModelTree& model, bool includeDirectories);
 
 // A path's hash, so that comparing 50,000 paths after every change stays quick.
 inline uint64_t pathPrint(std::u16string_view path) {
