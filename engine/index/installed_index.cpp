@@ -74,6 +74,8 @@ void rebuildOwners(InstalledIndex& installed) {
     if (ascending) {
         installed.ownerStart.resize(named);
         installed.ownerPosition.resize(named);
+        keepRoomFor(installed.ownerStart);
+        keepRoomFor(installed.ownerPosition);
         for (size_t i = 0, k = 0; i < entryCount(installed); ++i) {
             if (installed.nameLength[i] == 0) continue;
             installed.ownerStart[k] = installed.nameStart[i];
@@ -89,6 +91,8 @@ void rebuildOwners(InstalledIndex& installed) {
     std::sort(owners.begin(), owners.end());
     installed.ownerStart.resize(owners.size());
     installed.ownerPosition.resize(owners.size());
+    keepRoomFor(installed.ownerStart);
+    keepRoomFor(installed.ownerPosition);
     for (size_t k = 0; k < owners.size(); ++k) {
         installed.ownerStart[k] = owners[k].first;
         installed.ownerPosition[k] = owners[k].second;
@@ -352,9 +356,12 @@ void pruneNonDirectories(InstalledIndex& installed) {
 void rebuildPositions(InstalledIndex& installed) { installed.positions.rebuild(installed.fileReference); }
 
 void finishStore(InstalledIndex& store) {
-    // The arenas grew by doubling; an index lives long, so give back the slack.
-    store.names.shrink_to_fit();
-    store.foldedNames.shrink_to_fit();
+    // An index lives long, so the slack of growth by doubling goes back; a
+    // little room stays, or the first live change after an install would
+    // copy every column while holding the lock.
+    forEachColumn(store, [](auto& column) { keepRoomFor(column); });
+    keepRoomFor(store.names);
+    keepRoomFor(store.foldedNames);
     store.folders.parent.shrink_to_fit();
     store.folders.name.shrink_to_fit();
     store.folders.pathLength.shrink_to_fit();

@@ -63,6 +63,21 @@ struct InstalledIndex {
     std::u16string rootPath;
 };
 
+// Room for about 3% more than a store column or arena holds: live changes
+// then append without copying it, and a built store wastes little.
+inline size_t roomFor(size_t size) { return size + size / 32 + 16; }
+// Gives a container roomFor its size: the slack of growth by doubling goes
+// back, and one reserved that way (a store builder's columns) is not copied.
+template <typename Container>
+void keepRoomFor(Container& container) {
+    const size_t room = roomFor(container.size());
+    if (container.capacity() >= room && container.capacity() <= roomFor(room)) return;
+    Container fitted;
+    fitted.reserve(room);
+    fitted.assign(container.begin(), container.end());
+    container.swap(fitted);
+}
+
 // The store of a built index, made without any lock held: turning a million
 // records into columns takes long enough to hold up every search.
 InstalledIndex storeOf(FileIndex&& built);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/file_categories.h"
+#include "base/utf_text.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/index_install.h"
 #include "engine/index/cached_index.h"
@@ -182,6 +183,21 @@ TEST(InstalledIndex, PositionAtPathFindsTheExactSpellingFirst) {
     EXPECT_EQ(positionAtPath(index, u"T:\\DOCS\\a.TXT", true), 0u);
     EXPECT_EQ(positionAtPath(index, u"TOP", true), 3u);
     EXPECT_EQ(positionAtPath(index, u"T:\\none\\A.txt", true), ReferenceTable::none);
+}
+
+// An installed store keeps room to grow: the first live change after an
+// install must not copy every column while it holds the lock.
+TEST(InstalledIndex, TheFirstChangeAfterAnInstallCopiesNoColumn) {
+    std::vector<FileRecord> records;
+    for (uint64_t i = 1; i <= 5000; ++i) records.push_back(record(i, u"C:\\d\\f" + utf8ToWide(std::to_string(i))));
+    InstalledIndex index = withRecords(std::move(records));
+    const uint64_t* references = index.fileReference.data();
+    const char16_t* names = index.names.data();
+    const uint32_t* owners = index.ownerStart.data();
+    upsertRecord(index, 9999, 0, u"C:\\d\\new.txt", false, nullptr);
+    EXPECT_EQ(index.fileReference.data(), references);
+    EXPECT_EQ(index.names.data(), names);
+    EXPECT_EQ(index.ownerStart.data(), owners);
 }
 
 TEST(InstalledIndex, ForgetSubtreeRemovesDescendantFolders) {
