@@ -626,19 +626,32 @@ void renamePathPrefix(InstalledIndex& installed, std::u16string_view oldPath, st
 
 void forgetSubtree(InstalledIndex& installed, uint64_t fileReference) {
     if (fileReference == 0) return;
-    // Grows the subtree until a pass over the folder map adds nothing: one
-    // pass a level of depth, so the cost is depth times folders.
-    ReferenceSet subtree{fileReference};
-    for (bool grew = true; grew;) {
-        grew = false;
-        for (const auto& [reference, entry] : installed.directories) {
-            if (!subtree.count(reference) && subtree.count(entry.parentReference)) {
-                subtree.insert(reference);
-                grew = true;
+    // One pass over the folder map: each folder's chain of parents is walked
+    // up to a folder already judged, so the cost is the number of folders
+    // (a chain longer than the map is a cycle, and outside).
+    ReferenceMap<bool> below;
+    below.reserve(installed.directories.size() + 1);
+    below.emplace(fileReference, true);
+    std::vector<uint64_t> chain;
+    std::vector<uint64_t> gone{fileReference};
+    for (const auto& folder : installed.directories) {
+        bool inside = false;
+        for (uint64_t up = folder.first;;) {
+            if (const auto judged = below.find(up); judged != below.end()) {
+                inside = judged->second;
+                break;
             }
+            const auto entry = installed.directories.find(up);
+            if (entry == installed.directories.end() || chain.size() > installed.directories.size()) break;
+            chain.push_back(up);
+            up = entry->second.parentReference;
         }
+        for (const uint64_t judged : chain) {
+            if (below.emplace(judged, inside).second && inside) gone.push_back(judged);
+        }
+        chain.clear();
     }
-    for (uint64_t reference : subtree) installed.directories.erase(reference);
+    for (const uint64_t reference : gone) installed.directories.erase(reference);
 }
 
 size_t storeBytes(const InstalledIndex& installed) {
