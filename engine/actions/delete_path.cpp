@@ -123,14 +123,10 @@ extern "C" KESTRION_API bool zent_delete_path(const char* path, uint8_t recycleF
             return false;
         }
         const DeleteOutcome outcome = deleteOrRecycle(target, toRecycleBin);
-        EngineState& state = engineState();
         {
-            IndexWriteView index(state);
-            if (forgetDeletedItems(*index, target.path, outcome) != 0) {
-                // Hosts that cache answers by revision must see the rows go.
-                state.indexRevision.fetch_add(1);
-                state.indexedFileCount.store(static_cast<int64_t>(entryCount(*index)));
-            }
+            // Hosts that cache answers by revision must see the rows go.
+            IndexCommitView index(engineState());
+            if (forgetDeletedItems(*index, target.path, outcome) != 0) index.changed();
         }
         if (outcome.code != 0 || outcome.aborted) {
             setLastError(failureMessage(outcome, toRecycleBin));
