@@ -476,13 +476,6 @@ uint32_t positionAtPath(const InstalledIndex& installed, std::u16string_view pat
 }
 
 void upsertRecord(InstalledIndex& installed, uint64_t fileReference, uint64_t parentReference,
-                  std::u16string path, bool isDirectory) {
-    FileAttributes attributes;
-    const bool read = !isDirectory && readFileAttributes(path, attributes);
-    upsertRecord(installed, fileReference, parentReference, std::move(path), isDirectory, read ? &attributes : nullptr);
-}
-
-void upsertRecord(InstalledIndex& installed, uint64_t fileReference, uint64_t parentReference,
                   std::u16string path, bool isDirectory, const FileAttributes* attributes) {
     FileRecord record;
     record.fileReference = fileReference;

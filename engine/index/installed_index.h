@@ -152,10 +152,7 @@ uint32_t positionAtPath(const InstalledIndex& installed, std::u16string_view pat
 
 // Single-record and subtree changes made by live updates and deletion.
 // They leave indexRevision to their callers.
-// A file's size and times come from attributes (unknown, 0, when null); the
-// first form reads them from the file system itself.
-void upsertRecord(InstalledIndex& installed, uint64_t fileReference, uint64_t parentReference,
-                  std::u16string path, bool isDirectory);
+// A file's size and times come from attributes (unknown, 0, when null).
 void upsertRecord(InstalledIndex& installed, uint64_t fileReference, uint64_t parentReference,
                   std::u16string path, bool isDirectory, const FileAttributes* attributes);
 // A file's size and times from attributes, in place; nothing else changes.

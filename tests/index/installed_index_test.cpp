@@ -8,6 +8,7 @@
 #include "engine/core/index_install.h"
 #include "engine/index/cached_index.h"
 #include "tests/support/temp_tree.h"
+#include "tests/support/upsert_from_disk.h"
 
 namespace {
 
