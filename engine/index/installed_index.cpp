@@ -619,32 +619,46 @@ void renamePathPrefix(InstalledIndex& installed, std::u16string_view oldPath, st
 
 void forgetSubtree(InstalledIndex& installed, uint64_t fileReference) {
     if (fileReference == 0) return;
-    // One pass over the folder map: each folder's chain of parents is walked
-    // up to a folder already judged, so the cost is the number of folders
-    // (a chain longer than the map is a cycle, and outside).
-    ReferenceMap<bool> below;
-    below.reserve(installed.directories.size() + 1);
-    below.emplace(fileReference, true);
-    std::vector<uint64_t> chain;
-    std::vector<uint64_t> gone{fileReference};
-    for (const auto& folder : installed.directories) {
-        bool inside = false;
-        for (uint64_t up = folder.first;;) {
-            if (const auto judged = below.find(up); judged != below.end()) {
-                inside = judged->second;
+    // The folder map as two arrays and a reference table over them, then one
+    // pass: each folder's chain of parents is walked up to a folder already
+    // judged, so the cost is the number of folders (a chain longer than the
+    // map is a cycle, and outside).
+    const size_t count = installed.directories.size();
+    std::vector<uint64_t> references;
+    std::vector<uint64_t> parents;
+    references.reserve(count);
+    parents.reserve(count);
+    for (const auto& [reference, entry] : installed.directories) {
+        references.push_back(reference);
+        parents.push_back(entry.parentReference);
+    }
+    ReferenceTable at;
+    at.rebuild(references);
+    constexpr uint8_t unknown = 2;
+    std::vector<uint8_t> below(count, unknown);
+    std::vector<uint32_t> chain;
+    for (uint32_t folder = 0; folder < count; ++folder) {
+        uint8_t inside = 0;
+        for (uint32_t up = folder;;) {
+            if (references[up] == fileReference) {
+                inside = 1;
                 break;
             }
-            const auto entry = installed.directories.find(up);
-            if (entry == installed.directories.end() || chain.size() > installed.directories.size()) break;
+            if (below[up] != unknown) {
+                inside = below[up];
+                break;
+            }
             chain.push_back(up);
-            up = entry->second.parentReference;
+            up = at.lookup(references, parents[up]);
+            if (up == ReferenceTable::none || chain.size() > count) break;
         }
-        for (const uint64_t judged : chain) {
-            if (below.emplace(judged, inside).second && inside) gone.push_back(judged);
-        }
+        for (const uint32_t judged : chain) below[judged] = inside;
         chain.clear();
     }
-    for (const uint64_t reference : gone) installed.directories.erase(reference);
+    installed.directories.erase(fileReference);
+    for (uint32_t folder = 0; folder < count; ++folder) {
+        if (below[folder] == 1) installed.directories.erase(references[folder]);
+    }
 }
 
 size_t storeBytes(const InstalledIndex& installed) {

@@ -207,9 +207,13 @@ TEST(InstalledIndex, ForgetSubtreeRemovesDescendantFolders) {
     index.directories[2] = {1, u"b", true};
     index.directories[3] = {2, u"c", true};
     index.directories[4] = {5, u"sibling", true};
+    index.directories[7] = {8, u"loop", true};  // a corrupt cycle of parents stays, and ends
+    index.directories[8] = {7, u"pool", true};
     forgetSubtree(index, 1);
-    EXPECT_EQ(index.directories.size(), 1u);
+    EXPECT_EQ(index.directories.size(), 3u);
     EXPECT_EQ(index.directories.count(4), 1u);
+    index.directories.erase(7);
+    index.directories.erase(8);
     forgetSubtree(index, 0);
     EXPECT_EQ(index.directories.size(), 1u);
 }
