@@ -12,7 +12,6 @@
 #include "engine/core/index_views.h"
 #include "engine/live/deleted_items.h"
 #include "include/kestrion.h"
-#include "platform/case_compare.h"
 #include "platform/drives.h"
 #include "platform/files.h"
 #include "platform/item_removal.h"
@@ -78,18 +77,9 @@ DeleteOutcome deleteOrRecycle(const DeleteTarget& target, bool toRecycleBin) {
 }
 
 bool removeDeletedRecord(InstalledIndex& installed, std::u16string_view path) {
-    const size_t count = entryCount(installed);
-    size_t position = count;
-    std::u16string entry;
-    for (size_t i = 0; i < count; ++i) {
-        pathAt(installed, i, entry);
-        if (entry == path) {
-            position = i;
-            break;
-        }
-        if (position == count && equalsIgnoreCase(entry, path)) position = i;
-    }
-    if (position == count) return false;
+    uint32_t position = positionAtPath(installed, path);
+    if (position == ReferenceTable::none) position = positionAtPath(installed, path, true);
+    if (position == ReferenceTable::none) return false;
     installed.directories.erase(installed.fileReference[position]);
     // By its place, not its reference: several drives indexed together may
     // share a reference, and the position map then names another record.
@@ -135,18 +125,14 @@ extern "C" KESTRION_API bool zent_delete_path(const char* path, uint8_t recycleF
             return false;
         }
         const DeleteOutcome outcome = deleteOrRecycle(target, toRecycleBin);
-        EngineState& state = engineState();
         {
-            IndexWriteView index(state);
+            // Hosts that cache answers by revision must see the rows go.
+            IndexCommitView index(engineState());
             // A watcher batch that scanned before this delete must not bring
             // back what it removed.
             if (outcome.code == 0 && !outcome.aborted) noteDeletedItem(target.path);
             for (const std::u16string& removed : outcome.removed) noteDeletedItem(removed);
-            if (forgetDeletedItems(*index, target.path, outcome) != 0) {
-                // Hosts that cache answers by revision must see the rows go.
-                state.indexRevision.fetch_add(1);
-                state.indexedFileCount.store(static_cast<int64_t>(entryCount(*index)));
-            }
+            if (forgetDeletedItems(*index, target.path, outcome) != 0) index.changed();
         }
         if (outcome.code != 0 || outcome.aborted) {
             setLastError(failureMessage(outcome, toRecycleBin));

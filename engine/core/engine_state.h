@@ -5,9 +5,9 @@
 // Lock order: controlLock, then a live session's saveLock, then indexLock at
 // most once at a time, never nested; lastErrorLock only after indexLock is
 // released, and only to copy the text. The cache is written with no lock
-// but saveLock held. indexLock is taken only by an IndexReadView (shared) or
-// an IndexWriteView (exclusive), engine/core/index_views.h: the index is
-// reachable through them alone.
+// but saveLock held. indexLock is taken only by an IndexReadView (shared), an
+// IndexWriteView or an IndexCommitView (exclusive), engine/core/index_views.h:
+// the index is reachable through them alone.
 #pragma once
 
 #include <atomic>
@@ -43,6 +43,7 @@ struct EngineState {
 private:
     friend class IndexReadView;
     friend class IndexWriteView;
+    friend class IndexCommitView;
     std::shared_mutex indexLock;
     InstalledIndex index;
 };

@@ -1,7 +1,7 @@
 // The folders the index's entries hang under: each folder path once, as a
 // node holding its parent node and its own name. Node 0 is "no folder".
-// Nodes never change: a renamed folder becomes a new node, so what points at
-// the old one keeps meaning the old path.
+// A folder renamed or moved keeps its node (moveFolder), so the entries below
+// it change nothing; a node's parent may then be numbered after it.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +29,17 @@ struct FolderTree {
 inline bool sameUnits(std::u16string_view a, std::u16string_view b) {
     return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0);
 }
+
+// The node of parent's child named name, 0 when the tree has none.
+uint32_t findChild(const FolderTree& tree, uint32_t parent, std::u16string_view name);
+// The node of a folder path, 0 when the tree has none.
+uint32_t findFolder(const FolderTree& tree, std::u16string_view folderPath);
+
+// Gives node a new parent and name in place; the path lengths of the nodes
+// below it follow. False, with nothing changed, when parent already has a
+// child of that name, when parent lies at or below node, or when name holds
+// a backslash (two chains of nodes would then spell one path).
+bool moveFolder(FolderTree& tree, uint32_t node, uint32_t parent, std::u16string_view name);
 
 // The node of parent's child named name, created when missing.
 uint32_t folderChild(FolderTree& tree, uint32_t parent, std::u16string_view name);

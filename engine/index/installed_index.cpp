@@ -75,6 +75,8 @@ void rebuildOwners(InstalledIndex& installed) {
     if (ascending) {
         installed.ownerStart.resize(named);
         installed.ownerPosition.resize(named);
+        keepRoomFor(installed.ownerStart);
+        keepRoomFor(installed.ownerPosition);
         for (size_t i = 0, k = 0; i < entryCount(installed); ++i) {
             if (installed.nameLength[i] == 0) continue;
             installed.ownerStart[k] = installed.nameStart[i];
@@ -90,6 +92,8 @@ void rebuildOwners(InstalledIndex& installed) {
     std::sort(owners.begin(), owners.end());
     installed.ownerStart.resize(owners.size());
     installed.ownerPosition.resize(owners.size());
+    keepRoomFor(installed.ownerStart);
+    keepRoomFor(installed.ownerPosition);
     for (size_t k = 0; k < owners.size(); ++k) {
         installed.ownerStart[k] = owners[k].first;
         installed.ownerPosition[k] = owners[k].second;
@@ -259,6 +263,79 @@ size_t removeAtOrBelow(InstalledIndex& installed, std::u16string_view path, bool
     });
 }
 
+// The folder nodes whose path equals text ignoring case: a folder and its
+// case twins.
+std::vector<uint32_t> nodesSpelled(const InstalledIndex& installed, std::u16string_view text) {
+    std::vector<uint32_t> nodes;
+    const FolderTree& tree = installed.folders;
+    std::u16string path;
+    for (uint32_t node = 1; node < tree.parent.size(); ++node) {
+        if (tree.pathLength[node] != text.size()) continue;
+        path.clear();
+        appendFolderPath(installed, node, path);
+        if (equalsIgnoreCase(path, text)) nodes.push_back(node);
+    }
+    return nodes;
+}
+
+// The nodes an entry at path may hang under: its folder's (exactly, or with
+// its case twins), node 0 for a path without a folder.
+std::vector<uint32_t> foldersOf(const InstalledIndex& installed, std::u16string_view path, bool ignoreCase) {
+    const auto [folder, nameFrom] = splitPath(path);
+    if (nameFrom == 0) return {0};
+    if (ignoreCase) return nodesSpelled(installed, folder);
+    const uint32_t node = findFolder(installed.folders, folder);
+    return node == 0 ? std::vector<uint32_t>() : std::vector<uint32_t>{node};
+}
+
+// Calls each, in index order, with the entries at path (exactly, or ignoring
+// case) until it returns false. folders: foldersOf(path). Reads the folder
+// column only, and a name where the folder matches.
+template <typename Each>
+void forEachEntryAt(const InstalledIndex& installed, const std::vector<uint32_t>& folders, std::u16string_view path,
+                    bool ignoreCase, Each each) {
+    if (folders.empty()) return;
+    const std::u16string_view name = path.substr(splitPath(path).second);
+    const uint32_t* column = installed.folder.data();
+    const size_t count = entryCount(installed);
+    for (size_t i = 0; i < count; ++i) {
+        if (std::find(folders.begin(), folders.end(), column[i]) == folders.end()) continue;
+        if (installed.nameLength[i] == name.size() && sameText(nameAt(installed, i), name, ignoreCase) && !each(i)) {
+            return;
+        }
+    }
+}
+
+// A folder renamed or moved as one node: the entries below it keep theirs.
+// False, with nothing changed, where the rename is more than that: the old
+// path has no node of that exact spelling or a case twin that moves with
+// it, or the new place already has a node of that name.
+bool renameFolderNode(InstalledIndex& installed, std::u16string_view oldPath, std::u16string_view newPath,
+                      uint64_t fileReference, uint64_t newParentReference) {
+    FolderTree& tree = installed.folders;
+    const uint32_t node = findFolder(tree, oldPath);
+    const auto [newFolder, newNameFrom] = splitPath(newPath);
+    if (node == 0 || fileReference == 0 || newNameFrom == 0) return false;
+    if (nodesSpelled(installed, oldPath).size() != 1) return false;
+    const std::vector<uint32_t> oldParents = foldersOf(installed, oldPath, true);
+    const std::u16string_view newName = newPath.substr(newNameFrom);
+    if (!moveFolder(tree, node, internFolder(tree, newFolder), newName)) return false;
+    // The folder's own entry (and any case twin of it) takes the new name.
+    const uint32_t parent = tree.parent[node];
+    forEachEntryAt(installed, oldParents, oldPath, true, [&](size_t i) {
+        installed.folder[i] = parent;
+        installed.unusedNameUnits += installed.nameLength[i];
+        moveName(installed, i, ReferenceTable::none);
+        installed.nameStart[i] = storeName(installed, newName);
+        installed.nameLength[i] = static_cast<uint32_t>(newName.size());
+        ownName(installed, i);
+        if (installed.fileReference[i] == fileReference) installed.parentReference[i] = newParentReference;
+        return true;
+    });
+    compactNamesIfWasteful(installed);
+    return true;
+}
+
 }  // namespace
 
 InstalledIndex storeOf(FileIndex&& built) {
@@ -280,9 +357,12 @@ void pruneNonDirectories(InstalledIndex& installed) {
 void rebuildPositions(InstalledIndex& installed) { installed.positions.rebuild(installed.fileReference); }
 
 void finishStore(InstalledIndex& store) {
-    // The arenas grew by doubling; an index lives long, so give back the slack.
-    store.names.shrink_to_fit();
-    store.foldedNames.shrink_to_fit();
+    // An index lives long, so the slack of growth by doubling goes back; a
+    // little room stays, or the first live change after an install would
+    // copy every column while holding the lock.
+    forEachColumn(store, [](auto& column) { keepRoomFor(column); });
+    keepRoomFor(store.names);
+    keepRoomFor(store.foldedNames);
     store.folders.parent.shrink_to_fit();
     store.folders.name.shrink_to_fit();
     store.folders.pathLength.shrink_to_fit();
@@ -357,13 +437,22 @@ std::vector<FileRecord> installedRecords(const InstalledIndex& installed) {
 }
 
 std::vector<char16_t> folderLeadingUnits(const FolderTree& tree) {
-    std::vector<char16_t> leads(tree.parent.size(), 0);
-    // A node's parent is always made before it, so it is already known.
-    for (size_t node = 1; node < leads.size(); ++node) {
-        const uint32_t parent = tree.parent[node];
-        const std::u16string& name = tree.name[node];
-        // An empty top folder puts the backslash first: "" + "\\" + name.
-        leads[node] = parent != 0 ? leads[parent] : name.empty() ? u'\\' : name[0];
+    // A node's lead is its top folder's; a moved folder's parent may come
+    // after it, so each chain is walked up to a node already known.
+    constexpr char16_t unknown = 0xFFFF;  // a name starting with it is only walked again
+    std::vector<char16_t> leads(tree.parent.size(), unknown);
+    if (!leads.empty()) leads[0] = 0;
+    std::vector<uint32_t> chain;
+    for (uint32_t node = 1; node < leads.size(); ++node) {
+        uint32_t up = node;
+        for (; leads[up] == unknown && tree.parent[up] != 0; up = tree.parent[up]) chain.push_back(up);
+        if (leads[up] == unknown) {
+            // An empty top folder puts the backslash first: "" + "\\" + name.
+            const std::u16string& name = tree.name[up];
+            leads[up] = name.empty() ? u'\\' : name[0];
+        }
+        for (const uint32_t below : chain) leads[below] = leads[up];
+        chain.clear();
     }
     return leads;
 }
@@ -378,19 +467,13 @@ uint32_t nameOwner(const InstalledIndex& installed, size_t offset, uint32_t& sta
     return position;
 }
 
-uint32_t positionAtPath(const InstalledIndex& installed, std::u16string_view path) {
-    std::u16string scratch;
-    for (size_t i = 0; i < entryCount(installed); ++i) {
-        if (entryPathIs(installed, i, path, false, scratch)) return static_cast<uint32_t>(i);
-    }
-    return ReferenceTable::none;
-}
-
-void upsertRecord(InstalledIndex& installed, uint64_t fileReference, uint64_t parentReference,
-                  std::u16string path, bool isDirectory) {
-    FileAttributes attributes;
-    const bool read = !isDirectory && readFileAttributes(path, attributes);
-    upsertRecord(installed, fileReference, parentReference, std::move(path), isDirectory, read ? &attributes : nullptr);
+uint32_t positionAtPath(const InstalledIndex& installed, std::u16string_view path, bool ignoreCase) {
+    uint32_t found = ReferenceTable::none;
+    forEachEntryAt(installed, foldersOf(installed, path, ignoreCase), path, ignoreCase, [&](size_t i) {
+        found = static_cast<uint32_t>(i);
+        return false;
+    });
+    return found;
 }
 
 void upsertRecord(InstalledIndex& installed, uint64_t fileReference, uint64_t parentReference,
@@ -499,7 +582,10 @@ size_t removeRecordsAtPaths(InstalledIndex& installed, const std::unordered_set<
 
 void renamePathPrefix(InstalledIndex& installed, std::u16string_view oldPath, std::u16string_view newPath,
                       uint64_t fileReference, uint64_t newParentReference) {
-    if (oldPath.empty() || newPath.empty() || equalsIgnoreCase(oldPath, newPath)) return;
+    // A change of letter case alone is a rename too: the paths below must
+    // show the folder as the disk now spells it.
+    if (oldPath.empty() || newPath.empty() || oldPath == newPath) return;
+    if (renameFolderNode(installed, oldPath, newPath, fileReference, newParentReference)) return;
     // The folders below the old path move as a whole: each becomes the node of
     // its new path, and the entries inside only change their folder.
     const std::vector<uint8_t> below = foldersAtOrBelow(installed, oldPath, true);
@@ -542,19 +628,46 @@ void renamePathPrefix(InstalledIndex& installed, std::u16string_view oldPath, st
 
 void forgetSubtree(InstalledIndex& installed, uint64_t fileReference) {
     if (fileReference == 0) return;
-    // Grows the subtree until a pass over the folder map adds nothing: one
-    // pass a level of depth, so the cost is depth times folders.
-    ReferenceSet subtree{fileReference};
-    for (bool grew = true; grew;) {
-        grew = false;
-        for (const auto& [reference, entry] : installed.directories) {
-            if (!subtree.count(reference) && subtree.count(entry.parentReference)) {
-                subtree.insert(reference);
-                grew = true;
-            }
-        }
+    // The folder map as two arrays and a reference table over them, then one
+    // pass: each folder's chain of parents is walked up to a folder already
+    // judged, so the cost is the number of folders (a chain longer than the
+    // map is a cycle, and outside).
+    const size_t count = installed.directories.size();
+    std::vector<uint64_t> references;
+    std::vector<uint64_t> parents;
+    references.reserve(count);
+    parents.reserve(count);
+    for (const auto& [reference, entry] : installed.directories) {
+        references.push_back(reference);
+        parents.push_back(entry.parentReference);
     }
-    for (uint64_t reference : subtree) installed.directories.erase(reference);
+    ReferenceTable at;
+    at.rebuild(references);
+    constexpr uint8_t unknown = 2;
+    std::vector<uint8_t> below(count, unknown);
+    std::vector<uint32_t> chain;
+    for (uint32_t folder = 0; folder < count; ++folder) {
+        uint8_t inside = 0;
+        for (uint32_t up = folder;;) {
+            if (references[up] == fileReference) {
+                inside = 1;
+                break;
+            }
+            if (below[up] != unknown) {
+                inside = below[up];
+                break;
+            }
+            chain.push_back(up);
+            up = at.lookup(references, parents[up]);
+            if (up == ReferenceTable::none || chain.size() > count) break;
+        }
+        for (const uint32_t judged : chain) below[judged] = inside;
+        chain.clear();
+    }
+    installed.directories.erase(fileReference);
+    for (uint32_t folder = 0; folder < count; ++folder) {
+        if (below[folder] == 1) installed.directories.erase(references[folder]);
+    }
 }
 
 size_t storeBytes(const InstalledIndex& installed) {

@@ -63,6 +63,21 @@ struct InstalledIndex {
     std::u16string rootPath;
 };
 
+// Room for about 3% more than a store column or arena holds: live changes
+// then append without copying it, and a built store wastes little.
+inline size_t roomFor(size_t size) { return size + size / 32 + 16; }
+// Gives a container roomFor its size: the slack of growth by doubling goes
+// back, and one reserved that way (a store builder's columns) is not copied.
+template <typename Container>
+void keepRoomFor(Container& container) {
+    const size_t room = roomFor(container.size());
+    if (container.capacity() >= room && container.capacity() <= roomFor(room)) return;
+    Container fitted;
+    fitted.reserve(room);
+    fitted.assign(container.begin(), container.end());
+    container.swap(fitted);
+}
+
 // The store of a built index, made without any lock held: turning a million
 // records into columns takes long enough to hold up every search.
 InstalledIndex storeOf(FileIndex&& built);
@@ -130,15 +145,14 @@ inline uint32_t positionOf(const InstalledIndex& installed, uint64_t reference) 
 // The entry whose name holds arena offset, with where its name starts; none
 // when the offset lies in a name no longer used.
 uint32_t nameOwner(const InstalledIndex& installed, size_t offset, uint32_t& start);
-// Position of the entry at exactly this path, or ReferenceTable::none.
-uint32_t positionAtPath(const InstalledIndex& installed, std::u16string_view path);
+// Position of the first entry at this path (exactly, or ignoring case), or
+// ReferenceTable::none. Found from the folder's node: no other entry's path
+// is built.
+uint32_t positionAtPath(const InstalledIndex& installed, std::u16string_view path, bool ignoreCase = false);
 
 // Single-record and subtree changes made by live updates and deletion.
 // They leave indexRevision to their callers.
-// A file's size and times come from attributes (unknown, 0, when null); the
-// first form reads them from the file system itself.
-void upsertRecord(InstalledIndex& installed, uint64_t fileReference, uint64_t parentReference,
-                  std::u16string path, bool isDirectory);
+// A file's size and times come from attributes (unknown, 0, when null).
 void upsertRecord(InstalledIndex& installed, uint64_t fileReference, uint64_t parentReference,
                   std::u16string path, bool isDirectory, const FileAttributes* attributes);
 // A file's size and times from attributes, in place; nothing else changes.

@@ -7,10 +7,10 @@
 #include "platform/case_compare.h"
 
 void StoreBuilder::reserve(size_t entries, size_t nameUnits) {
-    const size_t count = entryCount(store_) + entries;
+    const size_t count = roomFor(entryCount(store_) + entries);
     forEachColumn(store_, [&](auto& column) { column.reserve(count); });
-    store_.names.reserve(store_.names.size() + nameUnits);
-    store_.foldedNames.reserve(store_.foldedNames.size() + nameUnits);
+    store_.names.reserve(roomFor(store_.names.size() + nameUnits));
+    store_.foldedNames.reserve(roomFor(store_.foldedNames.size() + nameUnits));
 }
 
 namespace {

@@ -13,7 +13,6 @@
 #include "engine/cache/index_cache.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/errors.h"
-#include "engine/core/index_install.h"
 #include "engine/core/index_views.h"
 #include "engine/indexing/drive_indexing.h"
 #include "engine/indexing/follow_index.h"
@@ -29,12 +28,13 @@ void storeRequest(EngineState& state, bool includeDirectories, bool allDrives) {
 
 // Drops the installed index: nothing is searchable until the next install.
 void installEmpty(EngineState& state) {
+    InstalledIndex empty;
     {
-        IndexWriteView index(state);
-        installRecords(*index, {});
+        IndexCommitView index(state);
+        installStore(*index, empty);
+        index.changed();
     }
     state.indexReady = false;
-    state.indexedFileCount = 0;
 }
 
 // Installs a loaded cache and makes it searchable. The store was built as
@@ -42,14 +42,12 @@ void installEmpty(EngineState& state) {
 void installCache(EngineState& state, CachedIndex&& cached) {
     InstalledIndex& store = cached.store;
     pruneNonDirectories(store);
-    const auto recordCount = static_cast<int64_t>(entryCount(store));
     {
-        IndexWriteView index(state);
+        IndexCommitView index(state);
         installStore(*index, store);
-        state.indexRevision.fetch_add(1);
+        index.changed();
     }
     store = InstalledIndex();  // the replaced index, freed off the lock
-    state.indexedFileCount = recordCount;
     state.indexReady = true;
 }
 

@@ -52,9 +52,9 @@ bool installIfCurrent(const IndexingJob& job, Install install) {
     EngineState& state = engineState();
     std::lock_guard<std::mutex> control(state.controlLock);
     if (!current(job)) return false;
-    IndexWriteView index(state);
+    IndexCommitView index(state);
     install(*index);
-    state.indexRevision.fetch_add(1);
+    index.changed();
     return true;
 }
 

@@ -66,20 +66,15 @@ bool reconcile(LiveSession& session, const std::u16string& root, std::vector<Dir
         bool changed = false;
         size_t dropped = 0;
         {
-            IndexWriteView index(state);
+            IndexCommitView index(state, &session.changed);
             if (!sessionCurrent(session)) return false;
             // Another writer came between the two locks: match again, now holding the index.
-            if (state.indexRevision.load() != planned) {
+            if (index.revision() != planned) {
                 plan = planReconcile(*index, root, scans, session.includeDirectories, firstReference);
             }
             dropped = dropDeletedEntries(deletes, plan.added);
-            changed = applyReconcile(*index, plan);
-            if (changed) {
-                state.indexedFileCount.store(static_cast<int64_t>(entryCount(*index)));
-                state.indexRevision.fetch_add(1);
-                // Marked with the change, so an unload that sees it also saves it.
-                session.changed = true;
-            }
+            if (applyReconcile(*index, plan)) index.changed();
+            changed = index.close();
         }
         if (changed) noteLiveChange(session);
         if (dropped == 0) break;

@@ -45,15 +45,15 @@ bool applyBatch(const std::vector<UsnChange>& batch, const WorkTicket& ticket, c
     readLookups(lookups);
     std::vector<FileLookup> missed;
     {
-        IndexWriteView index(state);
+        IndexCommitView index(state);
         if (ticket.superseded()) return false;
         if (applyUsnChanges(*index, driveRoot ? *driveRoot : installedRoot(*index), batch,
                             state.includeDirectories.load(), lookups, missed)) {
-            state.indexedFileCount.store(static_cast<int64_t>(entryCount(*index)));
-            state.indexRevision.fetch_add(1);
+            index.changed();
         }
         if (followed != nullptr) followed->appliedUsn = position;
-        // Marked with the change, so an unload that sees it also saves it.
+        // The journal position moved even when no record changed: marked
+        // under the lock, so an unload that sees it also saves it.
         if (session != nullptr) session->changed = true;
     }
     if (!missed.empty()) {

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "base/file_categories.h"
+#include "base/utf_text.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/index_install.h"
 #include "engine/index/cached_index.h"
 #include "tests/support/temp_tree.h"
+#include "tests/support/upsert_from_disk.h"
 
 namespace {
 
@@ -146,10 +148,57 @@ TEST(InstalledIndex, RenamePathPrefixRewritesTheSubtree) {
     EXPECT_EQ(installedRecords(index)[1].parentReference, 0u);
     EXPECT_EQ(installedRecords(index)[1].size, 99u);
 
-    // A change of letter case alone leaves the stored paths as they were.
+    // A change of letter case alone renames the subtree as well.
     renamePathPrefix(index, u"C:\\new", u"C:\\NEW", 1, 5);
-    EXPECT_EQ(installedRecords(index)[0].path, u"C:\\new");
-    EXPECT_EQ(installedRecords(index)[0].parentReference, 77u);
+    EXPECT_EQ(paths(index), (std::vector<std::u16string>{u"C:\\NEW", u"C:\\NEW\\a.txt", u"C:\\older\\b.txt"}));
+    EXPECT_EQ(installedRecords(index)[0].parentReference, 5u);
+}
+
+// A folder renamed or moved is one node changed: no node is added, and the
+// paths below (case-only renames too) read the new place. A move the tree
+// cannot make in place (a node of that name there already) still lands.
+TEST(InstalledIndex, AFolderRenameOrMoveChangesOneNode) {
+    InstalledIndex index = withRecords({record(1, u"C:\\docs", true), record(2, u"C:\\docs\\sub\\a.txt"),
+                                        record(3, u"C:\\other\\b.txt"), record(4, u"C:\\Old\\gone.txt")});
+    const size_t nodes = index.folders.parent.size();
+    renamePathPrefix(index, u"C:\\docs", u"C:\\Docs", 1, 5);
+    renamePathPrefix(index, u"C:\\Docs", u"C:\\other\\Docs", 1, 6);
+    EXPECT_EQ(index.folders.parent.size(), nodes);
+    EXPECT_EQ(paths(index), (std::vector<std::u16string>{u"C:\\other\\Docs", u"C:\\other\\Docs\\sub\\a.txt",
+                                                          u"C:\\other\\b.txt", u"C:\\Old\\gone.txt"}));
+    EXPECT_EQ(installedRecords(index)[0].parentReference, 6u);
+    EXPECT_EQ(pathAt(index, 1).size(), index.folders.pathLength[index.folder[1]] + 1 + nameAt(index, 1).size());
+    EXPECT_EQ(folderLeadingUnits(index.folders)[index.folder[1]], u'C');  // its new parent came after it
+
+    // "C:\Old" keeps its node for gone.txt: the move re-points the entries instead.
+    renamePathPrefix(index, u"C:\\other\\Docs", u"C:\\Old", 1, 5);
+    EXPECT_EQ(paths(index), (std::vector<std::u16string>{u"C:\\Old", u"C:\\Old\\sub\\a.txt", u"C:\\other\\b.txt",
+                                                          u"C:\\Old\\gone.txt"}));
+}
+
+TEST(InstalledIndex, PositionAtPathFindsTheExactSpellingFirst) {
+    InstalledIndex index = withRecords({record(1, u"T:\\docs\\A.txt"), record(2, u"T:\\Docs\\a.txt"),
+                                        record(3, u"T:\\Docs\\A.txt"), record(4, u"top")});
+    EXPECT_EQ(positionAtPath(index, u"T:\\Docs\\A.txt"), 2u);
+    EXPECT_EQ(positionAtPath(index, u"T:\\DOCS\\a.TXT"), ReferenceTable::none);
+    EXPECT_EQ(positionAtPath(index, u"T:\\DOCS\\a.TXT", true), 0u);
+    EXPECT_EQ(positionAtPath(index, u"TOP", true), 3u);
+    EXPECT_EQ(positionAtPath(index, u"T:\\none\\A.txt", true), ReferenceTable::none);
+}
+
+// An installed store keeps room to grow: the first live change after an
+// install must not copy every column while it holds the lock.
+TEST(InstalledIndex, TheFirstChangeAfterAnInstallCopiesNoColumn) {
+    std::vector<FileRecord> records;
+    for (uint64_t i = 1; i <= 5000; ++i) records.push_back(record(i, u"C:\\d\\f" + utf8ToWide(std::to_string(i))));
+    InstalledIndex index = withRecords(std::move(records));
+    const uint64_t* references = index.fileReference.data();
+    const char16_t* names = index.names.data();
+    const uint32_t* owners = index.ownerStart.data();
+    upsertRecord(index, 9999, 0, u"C:\\d\\new.txt", false, nullptr);
+    EXPECT_EQ(index.fileReference.data(), references);
+    EXPECT_EQ(index.names.data(), names);
+    EXPECT_EQ(index.ownerStart.data(), owners);
 }
 
 TEST(InstalledIndex, ForgetSubtreeRemovesDescendantFolders) {
@@ -158,9 +207,13 @@ TEST(InstalledIndex, ForgetSubtreeRemovesDescendantFolders) {
     index.directories[2] = {1, u"b", true};
     index.directories[3] = {2, u"c", true};
     index.directories[4] = {5, u"sibling", true};
+    index.directories[7] = {8, u"loop", true};  // a corrupt cycle of parents stays, and ends
+    index.directories[8] = {7, u"pool", true};
     forgetSubtree(index, 1);
-    EXPECT_EQ(index.directories.size(), 1u);
+    EXPECT_EQ(index.directories.size(), 3u);
     EXPECT_EQ(index.directories.count(4), 1u);
+    index.directories.erase(7);
+    index.directories.erase(8);
     forgetSubtree(index, 0);
     EXPECT_EQ(index.directories.size(), 1u);
 }

@@ -73,4 +73,23 @@ TEST(ApplyUsnChanges, FilesPlacedByTheBatchAreLookedUpAfterIt) {
     EXPECT_EQ(volume.record(12).path, volume.tree.enginePath("fresh/inner.txt"));
 }
 
+// NTFS compares names ignoring case, so `docs` -> `Docs` is a real rename:
+// every path below must take the new spelling, not only the folder's own row.
+TEST(ApplyUsnChanges, ACaseOnlyFolderRenameRespellsEveryPathBelow) {
+    Volume volume;
+    constexpr uint32_t renamedNewName = 0x00002000;
+    applyUsnChanges(volume.index,
+                    {{20, root, u"docs", true, created},
+                     {21, 20, u"sub", true, created},
+                     {22, 20, u"report.txt", false, created},
+                     {23, 21, u"deep.txt", false, created}},
+                    true);
+    applyUsnChanges(volume.index, {{20, root, u"Docs", true, renamedNewName}}, true);
+    const std::u16string top = volume.index.rootPath + u"Docs";
+    EXPECT_EQ(volume.record(20).path, top);
+    EXPECT_EQ(volume.record(21).path, top + u"\\sub");
+    EXPECT_EQ(volume.record(22).path, top + u"\\report.txt");
+    EXPECT_EQ(volume.record(23).path, top + u"\\sub\\deep.txt");
+}
+
 }  // namespace
