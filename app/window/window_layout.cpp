@@ -89,7 +89,9 @@ WindowLayout layoutWindowRects(int clientWidth, int clientHeight, int dpi, int s
     }
     l.detailPanel = {panelLeft, detailTop - dip(10, dpi), panelRight, detailTop + detailButtonHeight + dip(10, dpi)};
 
-    l.resultList = {margin, l.detailPanel.bottom, margin + contentWidth, clientHeight - footerHeight - gap};
+    // The list takes what the controls leave: on a short work area it shrinks, they never do.
+    l.resultList = {margin, l.detailPanel.bottom, margin + contentWidth,
+                    std::max(l.detailPanel.bottom, clientHeight - footerHeight - gap)};
     // The column fills the row but for the scroll bar, so no sideways bar appears.
     l.listColumnWidth = std::max(dip(120, dpi), contentWidth - scrollBarWidth - dip(8, dpi));
     l.cornerDiameter = 2 * dip(8, dpi);

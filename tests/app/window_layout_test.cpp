@@ -59,6 +59,20 @@ TEST(WindowLayout, ANarrowWindowKeepsTheSearchBoxUsable) {
     EXPECT_EQ(l.listColumnWidth, 120);
 }
 
+// A popup shortened to fit its work area: only the list gives up height.
+TEST(WindowLayout, AShorterWindowShrinksOnlyTheList) {
+    const WindowLayout full = layoutWindowRects(1000, 1292, 192, 34);
+    const WindowLayout fitted = layoutWindowRects(1000, 1008, 192, 34);
+    EXPECT_EQ(fitted.searchBox, full.searchBox);
+    EXPECT_EQ(fitted.categoryLabels, full.categoryLabels);
+    EXPECT_EQ(fitted.detailButtons, full.detailButtons);
+    EXPECT_EQ(fitted.resultList.top, full.resultList.top);
+    EXPECT_EQ(fitted.resultList.height(), full.resultList.height() - (1292 - 1008));
+    // Shorter than the controls: the list is empty, never upside down.
+    const WindowLayout tiny = layoutWindowRects(500, 200, 96, 17);
+    EXPECT_EQ(tiny.resultList.height(), 0);
+}
+
 TEST(FooterLayout, ButtonStaysLeftOfTheBrandWhateverTheStatusSays) {
     // The button never follows the status text, so a text that shrinks leaves
     // nothing behind; the label takes the width up to the button.
