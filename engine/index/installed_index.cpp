@@ -490,7 +490,8 @@ size_t removeRecordsAtPaths(InstalledIndex& installed, const std::unordered_set<
 
 void renamePathPrefix(InstalledIndex& installed, std::u16string_view oldPath, std::u16string_view newPath,
                       uint64_t fileReference, uint64_t newParentReference) {
-    if (oldPath.empty() || newPath.empty() || equalsIgnoreCase(oldPath, newPath)) return;
+    // A change of letter case alone is a rename too: the paths below must show it.
+    if (oldPath.empty() || newPath.empty() || oldPath == newPath) return;
     // The folders below the old path move as a whole: each becomes the node of
     // its new path, and the entries inside only change their folder.
     const std::vector<uint8_t> below = foldersAtOrBelow(installed, oldPath, true);

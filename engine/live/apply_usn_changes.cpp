@@ -3,7 +3,6 @@
 #include "base/utf_text.h"
 #include "engine/index/resolve_path.h"
 #include "engine/indexing/usn_record.h"
-#include "platform/case_compare.h"
 
 namespace {
 
@@ -94,7 +93,7 @@ void applyFolderChange(InstalledIndex& installed, PathResolver& paths, const Usn
     paths.stale = true;
     const std::u16string newPath = paths.resolve(change.fileReference);
     if (!newPath.empty()) {
-        if (!oldPath.empty() && !equalsIgnoreCase(oldPath, newPath)) {
+        if (!oldPath.empty() && oldPath != newPath) {
             renamePathPrefix(installed, oldPath, newPath, change.fileReference, change.parentReference);
         }
         if (includeDirectories) {

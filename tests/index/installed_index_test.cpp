@@ -146,10 +146,13 @@ TEST(InstalledIndex, RenamePathPrefixRewritesTheSubtree) {
     EXPECT_EQ(installedRecords(index)[1].parentReference, 0u);
     EXPECT_EQ(installedRecords(index)[1].size, 99u);
 
-    // A change of letter case alone leaves the stored paths as they were.
+    // A change of letter case alone reaches every path below as well.
     renamePathPrefix(index, u"C:\\new", u"C:\\NEW", 1, 5);
-    EXPECT_EQ(installedRecords(index)[0].path, u"C:\\new");
-    EXPECT_EQ(installedRecords(index)[0].parentReference, 77u);
+    EXPECT_EQ(paths(index), (std::vector<std::u16string>{u"C:\\NEW", u"C:\\NEW\\a.txt", u"C:\\older\\b.txt"}));
+    EXPECT_EQ(installedRecords(index)[0].parentReference, 5u);
+    // The very same path changes nothing.
+    renamePathPrefix(index, u"C:\\NEW", u"C:\\NEW", 1, 6);
+    EXPECT_EQ(installedRecords(index)[0].parentReference, 5u);
 }
 
 TEST(InstalledIndex, ForgetSubtreeRemovesDescendantFolders) {

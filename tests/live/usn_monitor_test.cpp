@@ -144,10 +144,11 @@ TEST_F(LiveUpdates, ARenamedFolderCarriesItsSubtree) {
     EXPECT_TRUE(pathIs(nested, volume.homePath("Papers\\Nested")));
     EXPECT_TRUE(pathIs(siblingFile, volume.homePath("Docs2\\keep.txt")));
 
-    // A change of letter case alone leaves the paths below as they were.
+    // A change of letter case alone reaches every path below as well.
     volume.rename(docs, "PAPERS");
     ASSERT_TRUE(eventually([&] { return pathIs(docs, volume.homePath("PAPERS")); }));
-    EXPECT_TRUE(pathIs(deep, volume.homePath("Papers\\Nested\\deep.txt")));
+    EXPECT_TRUE(pathIs(nested, volume.homePath("PAPERS\\Nested")));
+    EXPECT_TRUE(pathIs(deep, volume.homePath("PAPERS\\Nested\\deep.txt")));
 
     volume.move(nested, sibling);
     ASSERT_TRUE(eventually([&] { return pathIs(deep, volume.homePath("Docs2\\Nested\\deep.txt")); }));
