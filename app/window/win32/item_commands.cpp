@@ -6,6 +6,7 @@
 
 #include "app/main/win32/wide_text.h"
 #include "app/window/item_rules.h"
+#include "app/window/win32/search_memory.h"
 #include "app/window/win32/search_window.h"
 #include "base/utf_text.h"
 #include "include/kestrion.h"
@@ -150,20 +151,20 @@ bool renameItem(SearchWindow& w, int index, const wchar_t* text) {
         regainFocus(w);
         return false;
     }
-    // The index learns the new name from the change journal; until then the
-    // row shows it already and every command acts on the renamed item. The
-    // next index revision runs the query again as usual.
-    const std::u16string oldPath = row.fullPath;
-    w.rows[index] = renamedRow(row, target);
-    for (ResultRow& cached : w.cachedRows) {
-        if (cached.fullPath == oldPath) cached = renamedRow(cached, target);
-    }
+    // The index learns the new name from the change journal or the folder
+    // watcher, later; until then the rows show it already (those below a
+    // renamed folder too), every command acts on the renamed item, and every
+    // later answer passes through the rename (app/window/renamed_items.h).
+    const RenamedItem renamed{row.fullPath, target, row.isDirectory};
+    applyRename(w.rows, renamed);
+    applyRename(w.cachedRows, renamed);
+    rememberRename(searchMemory().renamed, renamed);
     if (w.resultList) {
         LVITEMW item{};
         item.iSubItem = 0;
         item.pszText = const_cast<wchar_t*>(wide(w.rows[index].name));
         SendMessageW(w.resultList, LVM_SETITEMTEXTW, index, reinterpret_cast<LPARAM>(&item));
-        SendMessageW(w.resultList, LVM_REDRAWITEMS, index, index);
+        InvalidateRect(w.resultList, nullptr, FALSE);
     }
     return true;
 }
