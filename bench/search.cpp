@@ -1,5 +1,5 @@
 // zent_search_files_json over one million synthetic records installed through
-// the engine (limit 2000, no details), the installed index's memory per
+// the engine (limit 2000, no details; also in the popup's folder scope), the installed index's memory per
 // record, and content search over 2,000 text files beside ripgrep (one
 // reader thread against rg -j1, the pool against rg's own threads), with the
 // bytes read for a file without the term.
@@ -17,6 +17,7 @@
 #include <random>
 #include <string>
 
+#include "app/window/scope_query.h"
 #include "base/file_categories.h"
 #include "base/path_text.h"
 #include "base/utf_text.h"
@@ -172,6 +173,13 @@ void searchLongQuery(benchmark::State& state, const char* kind) {
     }
     state.counters["matched"] = static_cast<double>(timing.matched);
     state.counters["query bytes"] = static_cast<double>(query.size());
+}
+
+// A query in the popup's folder scope (app/window/scope_query.h): the folder
+// as the leading regular expression the popup puts before the typed text.
+void scopedSearch(benchmark::State& state, const char* query) {
+    const std::string scoped = wideToUtf8(scopedQuery(utf8ToWide(query), u"C:\\Users\\alice\\Documents"));
+    searchQuery(state, scoped.c_str());
 }
 
 // Typing "report" a key at a time: the time of each key after the first,
@@ -401,6 +409,9 @@ BENCHMARK_CAPTURE(recordTerms, size_over_2mb, "size:>2mb")->Arg(1)->Arg(0)->Unit
 BENCHMARK_CAPTURE(recordTerms, dm_thisweek, "dm:thisweek")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(recordTerms, not_tmp_report, "!tmp report")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(recordTerms, report_or_invoice, "report|invoice")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(scopedSearch, everything, "*")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(scopedSearch, name_term, "invoice")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(searchQuery, folder_path_term, "path:\"C:\\Users\\alice\\Documents\"")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(differential)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(typing)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(contentSearch, warm, false)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -2,7 +2,18 @@
 
 #include <algorithm>
 
+#include "app/window/window_layout.h"
+
 namespace {
+
+// The last clamp wins when the popup does not fit: its far edge stays at the margin.
+Point clampIntoWorkArea(Point at, const Rect& workArea, int width, int height, int margin) {
+    at.x = std::max(at.x, workArea.left + margin);
+    if (at.x + width > workArea.right - margin) at.x = workArea.right - margin - width;
+    at.y = std::max(at.y, workArea.top + margin);
+    if (at.y + height > workArea.bottom - margin) at.y = workArea.bottom - margin - height;
+    return at;
+}
 
 bool withinDoubleClick(const PopupClickState& state, uint32_t now, uint32_t doubleClickMs) {
     return state.lastShowTick != 0 && now - state.lastShowTick <= doubleClickMs;
@@ -89,6 +100,15 @@ void resetForShow(PopupClickState& state) {
     state.hideRequested = false;
 }
 
+PopupSize popupSize(const Rect& workArea, int dpi) {
+    const int margin = dip(popupMarginDip, dpi);
+    PopupSize size{dip(windowWidthDip, dpi), dip(windowHeightDip, dpi)};
+    if (workArea.empty()) return size;
+    size.width = std::max(1, std::min(size.width, workArea.width() - 2 * margin));
+    size.height = std::max(1, std::min(size.height, workArea.height() - 2 * margin));
+    return size;
+}
+
 Point placePopup(const Rect& taskbar, const Rect& anchor, const Rect& workArea, int width, int height, int margin) {
     const int cx = (anchor.left + anchor.right) / 2;
     const int cy = (anchor.top + anchor.bottom) / 2;
@@ -101,10 +121,15 @@ Point placePopup(const Rect& taskbar, const Rect& anchor, const Rect& workArea, 
     if (taskbar.bottom <= workArea.top) at.y = workArea.top + margin;
     else if (left || right) at.y = cy - height / 2;
     else at.y = workArea.bottom - margin - height;
-    // The last clamp wins when the popup does not fit: its far edge stays at the margin.
-    at.x = std::max(at.x, workArea.left + margin);
-    if (at.x + width > workArea.right - margin) at.x = workArea.right - margin - width;
-    at.y = std::max(at.y, workArea.top + margin);
-    if (at.y + height > workArea.bottom - margin) at.y = workArea.bottom - margin - height;
-    return at;
+    return clampIntoWorkArea(at, workArea, width, height, margin);
+}
+
+Rect fitPopupRect(const Rect& suggested, const Rect& workArea, int dpi) {
+    if (workArea.empty()) return suggested;
+    const PopupSize largest = popupSize(workArea, dpi);
+    const int width = std::min(suggested.width(), largest.width);
+    const int height = std::min(suggested.height(), largest.height);
+    const Point at = clampIntoWorkArea({suggested.left, suggested.top}, workArea, width, height,
+                                       dip(popupMarginDip, dpi));
+    return {at.x, at.y, at.x + width, at.y + height};
 }

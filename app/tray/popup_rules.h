@@ -22,6 +22,7 @@ struct PopupClickState {
 constexpr uint32_t toggleRepeatMs = 50;        // WM_LBUTTONUP and NIN_SELECT of one click
 constexpr uint32_t clickAfterHideMs = 250;     // the click that took the focus away
 constexpr uint64_t keepOpenMs = 2000;
+constexpr int popupMarginDip = 8;  // between the popup and the work area's edges
 
 // Keep: the second click of a double click on the icon; the popup stays shown
 // and takes the focus back.
@@ -45,6 +46,21 @@ void keepOpen(PopupClickState& state, uint64_t now64);
 
 // A show starts with no pending swallow or hide.
 void resetForShow(PopupClickState& state);
+
+// The popup's size at dpi: 500 x 646 DIP, or less where the work area, less
+// the margin on each side, is smaller, so that it always fits on its monitor.
+// The layout gives the lost height to the list alone (at 192 DPI on a
+// 1080-line screen the full height would put the search box above the top).
+struct PopupSize {
+    int width = 0;
+    int height = 0;
+    bool operator==(const PopupSize&) const = default;
+};
+PopupSize popupSize(const Rect& workArea, int dpi);
+
+// The rectangle the system suggests on a DPI change, shrunk to the work area
+// less the margins and moved inside it.
+Rect fitPopupRect(const Rect& suggested, const Rect& workArea, int dpi);
 
 // Where the popup of width x height goes: against the taskbar, centred on the
 // anchor's centre along it, kept margin pixels inside the work area.

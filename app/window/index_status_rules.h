@@ -8,7 +8,7 @@
 #include <string_view>
 
 struct StatusInputs {
-    std::u16string_view engineError;
+    std::u16string_view engineError;  // an index error (not a query's, see query_error.h)
     bool searching = false;
     bool sleeping = false;
     bool indexing = false;
@@ -17,10 +17,11 @@ struct StatusInputs {
     size_t matches = 0;
     bool capped = false;   // the engine stopped at its row limit: more exist
     bool loading = false;  // the cache is being read off the user-interface thread
+    std::u16string_view queryError{};  // the error of the answer on screen
 };
 
-// The first that applies: an index error, "Searching...", "Sleeping...",
-// "Loading index...", indexing progress, the match count ("Matches 2000+"
+// The first that applies: an index error, "Searching...", "Sleeping...", the
+// query's error ("Query error: ..."), "Loading index...", indexing progress, the match count ("Matches 2000+"
 // when capped), "Waiting for index...".
 std::u16string statusText(const StatusInputs& inputs);
 

@@ -10,6 +10,12 @@ RenameCheck checkNewName(std::u16string_view text, std::u16string_view currentNa
     return RenameCheck::Accepted;
 }
 
+size_t renameSelectionEnd(std::u16string_view name, bool isFolder) {
+    if (isFolder) return name.size();
+    const size_t dot = name.rfind(u'.');
+    return dot == std::u16string_view::npos || dot == 0 ? name.size() : dot;
+}
+
 std::u16string renamedPath(std::u16string_view fullPath, std::u16string_view newName) {
     const size_t slash = fullPath.rfind(u'\\');
     if (slash == std::u16string_view::npos) return std::u16string(newName);

@@ -17,6 +17,10 @@ enum class RenameCheck {
 // against the current name.
 RenameCheck checkNewName(std::u16string_view text, std::u16string_view currentName, std::u16string& newName);
 
+// How much of the name a rename selects at first, as the shell does: a file's
+// name up to its last dot (not a leading one), a folder's whole name.
+size_t renameSelectionEnd(std::u16string_view name, bool isFolder);
+
 // fullPath's folder, a backslash and newName; newName alone without a folder.
 std::u16string renamedPath(std::u16string_view fullPath, std::u16string_view newName);
 

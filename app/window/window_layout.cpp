@@ -89,7 +89,9 @@ WindowLayout layoutWindowRects(int clientWidth, int clientHeight, int dpi, int s
     }
     l.detailPanel = {panelLeft, detailTop - dip(10, dpi), panelRight, detailTop + detailButtonHeight + dip(10, dpi)};
 
-    l.resultList = {margin, l.detailPanel.bottom, margin + contentWidth, clientHeight - footerHeight - gap};
+    // The list takes what the controls leave: on a short work area it shrinks, they never do.
+    l.resultList = {margin, l.detailPanel.bottom, margin + contentWidth,
+                    std::max(l.detailPanel.bottom, clientHeight - footerHeight - gap)};
     // The column fills the row but for the scroll bar, so no sideways bar appears.
     l.listColumnWidth = std::max(dip(120, dpi), contentWidth - scrollBarWidth - dip(8, dpi));
     l.cornerDiameter = 2 * dip(8, dpi);
@@ -124,6 +126,28 @@ Rect brandLogoRect(const Rect& brand, int textWidth, int textHeight, int dpi) {
     const int textLeft = brand.right - textWidth;
     const int top = brand.top + (textHeight - size) / 2;
     return {textLeft - dip(logoGapDip, dpi) - size, top, textLeft - dip(logoGapDip, dpi), top + size};
+}
+
+Rect rowNameRect(const Rect& row, int dpi) {
+    return {row.left + dip(8, dpi), row.top + dip(4, dpi), row.right - dip(10, dpi), row.top + dip(4, dpi) + dip(18, dpi)};
+}
+
+Rect rowDetailRect(const Rect& row, int dpi) {
+    const Rect name = rowNameRect(row, dpi);
+    return {name.left, name.bottom, name.right, name.bottom + dip(12, dpi)};
+}
+
+Rect renameBoxRect(const Rect& row, int dpi, int textHeight, Point inset) {
+    const Rect name = rowNameRect(row, dpi);
+    // The row centres the name in its line.
+    const int textTop = name.top + (name.height() - textHeight) / 2;
+    Rect box{name.left - inset.x, textTop - inset.y, name.right + inset.x, textTop + textHeight + inset.y};
+    // A box taller than the line rises, as far as the row's top, rather than
+    // reach into the detail line; its bottom edge may sit on the boundary.
+    const int rise = std::min(std::max(0, box.bottom - (name.bottom + 1)), std::max(0, box.top - row.top));
+    box.top -= rise;
+    box.bottom -= rise;
+    return box;
 }
 
 Rect categoryHighlightRect(const WindowLayout& layout, int index, int dpi) {

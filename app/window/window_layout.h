@@ -58,6 +58,16 @@ Rect brandLogoRect(const Rect& brand, int textWidth, int textHeight, int dpi);
 // bar stands (a bar without a thumb beside a few rows is noise).
 bool listOverflows(size_t itemCount, int rowHeight, int clientHeight);
 
+// The two lines of a result row: the name, and under it the detail text.
+Rect rowNameRect(const Rect& row, int dpi);
+Rect rowDetailRect(const Rect& row, int dpi);
+
+// The rename box over a row: its text (textHeight high, drawn at inset from
+// the box's outer corner: frame and the edit's own spacing) stands where the
+// row draws the name, and the box covers the name line only, never the detail
+// line under it.
+Rect renameBoxRect(const Rect& row, int dpi, int textHeight, Point inset);
+
 // The category icon rectangle grown by 5 x 6 DIP; empty for a bad index or
 // an empty icon rectangle.
 Rect categoryHighlightRect(const WindowLayout& layout, int index, int dpi);

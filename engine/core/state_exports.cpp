@@ -5,6 +5,15 @@
 #include "engine/core/engine_state.h"
 #include "engine/core/errors.h"
 #include "include/kestrion.h"
+#include "platform/thread_exit.h"
+
+namespace {
+
+struct LastErrorCopy {
+    std::string text;
+};
+
+}  // namespace
 
 extern "C" {
 
@@ -20,7 +29,7 @@ KESTRION_API uint64_t zent_index_revision(void) { return engineState().indexRevi
 
 KESTRION_API const char* zent_last_error(void) {
     // One buffer per thread: valid until this thread asks again or ends.
-    thread_local std::string buffer;
+    std::string& buffer = perThread<LastErrorCopy>().text;
     try {
         buffer = lastErrorText();
     } catch (...) {

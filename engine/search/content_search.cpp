@@ -9,6 +9,7 @@
 #include "base/white_space.h"
 #include "platform/ansi_code_page.h"
 #include "platform/file_reader.h"
+#include "platform/thread_exit.h"
 
 namespace {
 
@@ -72,9 +73,12 @@ struct DecodedText {
 
 enum class DecodeBuffer { Utf8, Ansi };
 
+struct DecodeBuffers {
+    std::array<std::u16string, 2> texts;
+};
+
 std::u16string& decodeBuffer(DecodeBuffer which) {
-    thread_local std::array<std::u16string, 2> buffers;
-    return buffers[static_cast<size_t>(which)];
+    return perThread<DecodeBuffers>().texts[static_cast<size_t>(which)];
 }
 
 void dropLeadingByteOrderMark(std::u16string& text, size_t from) {
@@ -217,8 +221,12 @@ struct Decoders {
 
 // One 256 KiB chunk buffer per thread, kept for its life, with room in front
 // for the bytes carried from the chunk before.
+struct ChunkBuffer {
+    std::vector<unsigned char> bytes;
+};
+
 unsigned char* chunkBuffer(size_t room) {
-    thread_local std::vector<unsigned char> buffer;
+    std::vector<unsigned char>& buffer = perThread<ChunkBuffer>().bytes;
     if (buffer.size() < room + contentChunkBytes) buffer.resize(room + contentChunkBytes);
     return buffer.data() + room;
 }

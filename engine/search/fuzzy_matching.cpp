@@ -10,6 +10,7 @@
 #include "base/ascii.h"
 #include "base/white_space.h"
 #include "engine/search/word_tokens.h"
+#include "platform/thread_exit.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -99,10 +100,16 @@ uint32_t wordDistance(const PatternMasks& masks, size_t patternSize, std::u16str
 // The classic table restricted to the cells within limit of its diagonal
 // (the others exceed limit anyway), for texts both longer than a word.
 // Callers have rejected a length difference above limit.
+struct BandRows {
+    std::vector<uint32_t> previous;
+    std::vector<uint32_t> current;
+};
+
 uint32_t bandDistance(std::u16string_view a, std::u16string_view b, uint32_t limit) {
     const uint32_t over = limit + 1;
-    thread_local std::vector<uint32_t> previous;
-    thread_local std::vector<uint32_t> current;
+    BandRows& rows = perThread<BandRows>();
+    std::vector<uint32_t>& previous = rows.previous;
+    std::vector<uint32_t>& current = rows.current;
     // Cells are written in order of rising column per row, so a cell never
     // written still holds over from here.
     previous.assign(b.size() + 1, over);
@@ -417,7 +424,7 @@ struct FuzzyThreadState {
 };
 
 FuzzyThreadState& stateFor(const SearchQuery& query) {
-    thread_local FuzzyThreadState state;
+    FuzzyThreadState& state = perThread<FuzzyThreadState>();
     // A parsed term is known by its stamp: comparing a long term for every
     // record would cost as much as the term is long.
     const bool same = state.prepared && (query.fuzzyTermStamp != 0 ? state.stamp == query.fuzzyTermStamp
@@ -451,7 +458,7 @@ uint32_t boundedEditDistance(std::u16string_view a, std::u16string_view b, uint3
     const std::u16string_view shorter = a.size() <= b.size() ? a : b;
     const std::u16string_view longer = a.size() <= b.size() ? b : a;
     if (shorter.size() > wordBits) return bandDistance(a, b, limit);
-    thread_local PatternMasks masks;
+    PatternMasks& masks = perThread<PatternMasks>();
     masks.build(shorter);
     return wordDistance(masks, shorter.size(), longer, limit);
 }

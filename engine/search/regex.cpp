@@ -12,6 +12,7 @@
 
 #include "base/ascii.h"
 #include "base/white_space.h"
+#include "platform/thread_exit.h"
 
 // PCRE2's 16-bit library reads our UTF-16 texts directly and, JIT-compiled,
 // is fast enough to test every record while the user types. What PCRE2 knows
@@ -66,7 +67,7 @@ struct MatchBlocks {
 };
 
 MatchBlocks* threadMatchBlocks() {
-    thread_local MatchBlocks blocks;
+    MatchBlocks& blocks = perThread<MatchBlocks>();
     if (blocks.data == nullptr || blocks.jitLimits == nullptr || blocks.interpreterLimits == nullptr) return nullptr;
     const uint32_t wanted = matchLimitOverride().load(std::memory_order_relaxed);
     const uint32_t jitLimit = wanted != 0 ? wanted : regexMatchLimit;
@@ -110,9 +111,13 @@ bool isWellFormed(std::u16string_view text) {
 
 // Names from the file system may hold lone surrogates, which PCRE2 must never
 // see with its UTF check off: they become U+FFFD, one unit for one unit.
+struct RepairedText {
+    std::u16string text;
+};
+
 std::u16string_view wellFormed(std::u16string_view text) {
     if (isWellFormed(text)) return text;
-    thread_local std::u16string repaired;
+    std::u16string& repaired = perThread<RepairedText>().text;
     repaired.assign(text);
     for (size_t i = 0; i < repaired.size(); ++i) {
         const char16_t unit = repaired[i];

@@ -41,4 +41,17 @@ TEST(ItemTexts, DeleteQuestionAndExplorerParameters) {
     EXPECT_EQ(revealParameters(u"C:\\My Files\\a b.txt", false), u"/select,\"C:\\My Files\\a b.txt\"");
 }
 
+TEST(RenameSelection, TheNameWithoutItsExtensionAsTheShellSelectsIt) {
+    const struct {
+        const char16_t* name;
+        bool folder;
+        size_t end;
+    } cases[] = {
+        {u"report.pdf", false, 6},      {u"archive.tar.gz", false, 11}, {u"README", false, 6},
+        {u".gitignore", false, 10},     {u"my.photos", true, 9},        {u"notes.", false, 5},
+        {u"", false, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(renameSelectionEnd(c.name, c.folder), c.end) << std::u16string(c.name).size();
+}
+
 }  // namespace

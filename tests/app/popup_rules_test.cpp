@@ -40,6 +40,40 @@ TEST(PlacePopup, TooSmallAWorkAreaKeepsTheFarEdgeAtTheMargin) {
     EXPECT_EQ(placePopup({0, 500, 400, 540}, {180, 510, 200, 530}, work, W, H, M), (Point{400 - 8 - 500, 500 - 8 - 646}));
 }
 
+// A 1920 x 1080 screen with the taskbar at the bottom: at every DPI the popup
+// is placed whole inside the work area, at its full size where that fits.
+TEST(PopupSize, FitsTheWorkAreaAtEveryDpi) {
+    const Rect taskbar{0, 1040, 1920, 1080};
+    const Rect work{0, 0, 1920, 1040};
+    const struct {
+        int dpi;
+        PopupSize size;
+    } cases[] = {{96, {500, 646}}, {120, {625, 808}}, {144, {750, 969}}, {192, {1000, 1040 - 32}}, {240, {1250, 1040 - 40}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dpi);
+        const PopupSize size = popupSize(work, c.dpi);
+        EXPECT_EQ(size, c.size);
+        const int margin = dip(popupMarginDip, c.dpi);
+        const Point at = placePopup(taskbar, {1488, 1044, 1512, 1076}, work, size.width, size.height, margin);
+        EXPECT_GE(at.y, work.top + margin);
+        EXPECT_LE(at.y + size.height, work.bottom - margin);
+        EXPECT_GE(at.x, work.left + margin);
+        EXPECT_LE(at.x + size.width, work.right - margin);
+    }
+    // A narrow monitor takes width off as well; no work area known: the full size.
+    EXPECT_EQ(popupSize({0, 0, 1024, 768}, 240), (PopupSize{1024 - 40, 768 - 40}));
+    EXPECT_EQ(popupSize({}, 144), (PopupSize{750, 969}));
+}
+
+TEST(PopupSize, ADpiChangeKeepsTheSuggestedRectangleWhereItFits) {
+    const Rect work{0, 0, 1920, 1040};
+    EXPECT_EQ(fitPopupRect({100, 50, 850, 1019}, work, 144), (Rect{100, 50, 850, 1019}));
+    // The full popup at 192 DPI: shortened and moved down to the margin.
+    EXPECT_EQ(fitPopupRect({100, 50, 1100, 1342}, work, 192), (Rect{100, 16, 1100, 1024}));
+    // A second monitor to the right: kept inside that one.
+    EXPECT_EQ(fitPopupRect({3700, 900, 4200, 1546}, {1920, 0, 3840, 1080}, 96), (Rect{3332, 426, 3832, 1072}));
+}
+
 TEST(TogglePopup, TwoTogglesFortyMillisecondsApartActOnce) {
     PopupClickState state;
     EXPECT_EQ(decideToggle(state, 10000, false, 0), ToggleAction::Show);

@@ -59,6 +59,46 @@ TEST(WindowLayout, ANarrowWindowKeepsTheSearchBoxUsable) {
     EXPECT_EQ(l.listColumnWidth, 120);
 }
 
+// A popup shortened to fit its work area: only the list gives up height.
+TEST(WindowLayout, AShorterWindowShrinksOnlyTheList) {
+    const WindowLayout full = layoutWindowRects(1000, 1292, 192, 34);
+    const WindowLayout fitted = layoutWindowRects(1000, 1008, 192, 34);
+    EXPECT_EQ(fitted.searchBox, full.searchBox);
+    EXPECT_EQ(fitted.categoryLabels, full.categoryLabels);
+    EXPECT_EQ(fitted.detailButtons, full.detailButtons);
+    EXPECT_EQ(fitted.resultList.top, full.resultList.top);
+    EXPECT_EQ(fitted.resultList.height(), full.resultList.height() - (1292 - 1008));
+    // Shorter than the controls: the list is empty, never upside down.
+    const WindowLayout tiny = layoutWindowRects(500, 200, 96, 17);
+    EXPECT_EQ(tiny.resultList.height(), 0);
+}
+
+// The rename box's text starts where the row draws the name, and the box
+// ends before the detail line's text.
+TEST(RowLayout, TheRenameBoxCoversTheNameLineOnly) {
+    for (const int dpi : {96, 144}) {
+        SCOPED_TRACE(dpi);
+        const Rect row{0, 84, 460, 84 + dip(42, dpi)};
+        const Rect name = rowNameRect(row, dpi);
+        const Rect detail = rowDetailRect(row, dpi);
+        EXPECT_EQ(name, (Rect{dip(8, dpi), 84 + dip(4, dpi), 460 - dip(10, dpi), 84 + dip(4, dpi) + dip(18, dpi)}));
+        EXPECT_EQ(detail.top, name.bottom);
+        const int textHeight = dip(18, dpi);
+        const Rect box = renameBoxRect(row, dpi, textHeight, {3, 1});
+        EXPECT_EQ(box.left + 3, name.left);
+        EXPECT_EQ(box.top + 1, name.top);
+        EXPECT_EQ(box.height(), textHeight + 2);
+        EXPECT_EQ(box.right - 3, name.right);
+        EXPECT_LE(box.bottom, detail.top + (detail.height() - dip(12, dpi)) / 2 + 1);
+        EXPECT_LT(box.height(), row.height() / 2 + 2);
+        // A taller box (a larger font, a thicker frame) rises instead of covering the detail line.
+        const Rect tall = renameBoxRect(row, dpi, textHeight + 1, {3, 2});
+        EXPECT_EQ(tall.bottom, name.bottom + 1);
+        EXPECT_EQ(tall.height(), textHeight + 1 + 4);
+        EXPECT_GE(tall.top, row.top);
+    }
+}
+
 TEST(FooterLayout, ButtonStaysLeftOfTheBrandWhateverTheStatusSays) {
     // The button never follows the status text, so a text that shrinks leaves
     // nothing behind; the label takes the width up to the button.

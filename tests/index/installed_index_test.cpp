@@ -152,6 +152,9 @@ TEST(InstalledIndex, RenamePathPrefixRewritesTheSubtree) {
     renamePathPrefix(index, u"C:\\new", u"C:\\NEW", 1, 5);
     EXPECT_EQ(paths(index), (std::vector<std::u16string>{u"C:\\NEW", u"C:\\NEW\\a.txt", u"C:\\older\\b.txt"}));
     EXPECT_EQ(installedRecords(index)[0].parentReference, 5u);
+    // The very same path changes nothing.
+    renamePathPrefix(index, u"C:\\NEW", u"C:\\NEW", 1, 6);
+    EXPECT_EQ(installedRecords(index)[0].parentReference, 5u);
 }
 
 // A folder renamed or moved is one node changed: no node is added, and the

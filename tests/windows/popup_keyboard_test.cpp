@@ -179,6 +179,48 @@ TEST_F(PopupKeyboard, OnlyF2AndTheMenuStartARename) {
     EXPECT_TRUE(IsWindowVisible(window_));
 }
 
+// F2's box lies over the name in the row's font, its text where the row draws
+// the name, above the detail line, with the name selected up to its extension;
+// typing keeps it there.
+TEST_F(PopupKeyboard, TheRenameBoxCoversTheNameAndSelectsItWithoutTheExtension) {
+    HWND list = w_->resultList;
+    selectRow(*w_, 2);
+    SetFocus(list);
+    key(list, VK_F2);
+    HWND edit = reinterpret_cast<HWND>(SendMessageW(list, LVM_GETEDITCONTROL, 0, 0));
+    ASSERT_TRUE(edit);
+    pumpMessages(50);
+    const int dpi = windowDpi(*w_);
+    RECT item{LVIR_BOUNDS, 0, 0, 0};
+    SendMessageW(list, LVM_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&item));
+    const auto check = [&] {
+        RECT box{};
+        GetWindowRect(edit, &box);
+        MapWindowPoints(nullptr, list, reinterpret_cast<POINT*>(&box), 2);
+        RECT client{};
+        GetClientRect(edit, &client);
+        POINT text{};
+        MapWindowPoints(edit, list, &text, 1);
+        const LRESULT first = SendMessageW(edit, EM_POSFROMCHAR, 0, 0);
+        EXPECT_EQ(text.x + static_cast<short>(LOWORD(first)), item.left + MulDiv(8, dpi, 96));
+        EXPECT_GE(box.top, item.top);
+        EXPECT_LE(box.bottom, item.top + MulDiv(4, dpi, 96) + MulDiv(18, dpi, 96) + 1);  // the detail line stays clear
+        EXPECT_LE(box.right, item.right);
+    };
+    check();
+    EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(edit, WM_GETFONT, 0, 0)), w_->mainFont);
+    DWORD start = 0, end = 0;
+    SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(start, 0u);
+    EXPECT_EQ(end, 8u);  // "report 2" of "report 2.txt"
+    SendMessageW(edit, WM_CHAR, L'x', 1);
+    pumpMessages(50);
+    check();
+    key(edit, VK_ESCAPE);
+    pumpMessages(100);
+    EXPECT_EQ(itemText(list, 2), u"report 2.txt");
+}
+
 TEST_F(PopupKeyboard, TheListKeepsSelectionAndTopRowAcrossANewAnswer) {
     HWND list = w_->resultList;
     show(numberedRows(60));

@@ -368,4 +368,37 @@ TEST_F(SearchWindowTest, ScreenshotsAt96And144Dpi) {
     EXPECT_EQ(client.right, 500);
 }
 
+// At every DPI the popup, shown beside the tray, lies inside its monitor's
+// work area with the search box and the category buttons on screen; the list
+// alone is shorter where the full height does not fit (192 and 240 DPI on a
+// 1080-line screen).
+TEST_F(SearchWindowTest, ThePopupFitsTheWorkAreaAtEveryDpi) {
+    for (const int dpi : {96, 144, 192, 240}) {
+        SCOPED_TRACE(dpi);
+        RECT suggested{100, 50, 100 + MulDiv(500, dpi, 96), 50 + MulDiv(646, dpi, 96)};
+        SendMessageW(window_, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+        w_->clicks = PopupClickState{};
+        showPopup(*w_);
+        pumpMessages(50);
+        MONITORINFO monitor{};
+        monitor.cbSize = sizeof(monitor);
+        ASSERT_TRUE(GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST), &monitor));
+        const Rect work = toRect(monitor.rcWork);
+        const auto inside = [&](HWND control) {
+            RECT r{};
+            GetWindowRect(control, &r);
+            return r.left >= work.left && r.top >= work.top && r.right <= work.right && r.bottom <= work.bottom;
+        };
+        EXPECT_TRUE(inside(window_));
+        EXPECT_TRUE(inside(w_->searchBox));
+        for (HWND button : w_->categoryButtons) EXPECT_TRUE(inside(button));
+        EXPECT_TRUE(inside(w_->reindexButton));
+        EXPECT_EQ(w_->layout.searchFrame.height(), MulDiv(38, dpi, 96));
+        EXPECT_GT(w_->layout.resultList.height(), MulDiv(42, dpi, 96));
+        hidePopup(*w_);
+    }
+    RECT normal{100, 50, 600, 696};
+    SendMessageW(window_, WM_DPICHANGED, MAKEWPARAM(96, 96), reinterpret_cast<LPARAM>(&normal));
+}
+
 }  // namespace

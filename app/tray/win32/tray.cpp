@@ -174,9 +174,7 @@ void showPopup(SearchWindow& w) {
     if (!w.window) return;
     KillTimer(w.window, TIMER_SLEEP);
     wakeIndex(w);
-    const int width = scaled(w, windowWidthDip);
-    const int height = scaled(w, windowHeightDip);
-    const int margin = scaled(w, 8);
+    const int margin = scaled(w, popupMarginDip);
     resetForShow(w.clicks);
     w.focusBeforeDeactivate = nullptr;
 
@@ -191,8 +189,9 @@ void showPopup(SearchWindow& w) {
     if (nearest && GetMonitorInfoW(nearest, &monitor)) work = fromRECT(monitor.rcWork);
     else work = workAreaRect();
 
-    const Point at = placePopup(taskbar, anchor, work, width, height, margin);
-    SetWindowPos(w.window, HWND_TOPMOST, at.x, at.y, width, height, SWP_SHOWWINDOW);
+    const PopupSize size = popupSize(work, windowDpi(w));
+    const Point at = placePopup(taskbar, anchor, work, size.width, size.height, margin);
+    SetWindowPos(w.window, HWND_TOPMOST, at.x, at.y, size.width, size.height, SWP_SHOWWINDOW);
     ShowWindow(w.window, SW_SHOWNORMAL);
     SetForegroundWindow(w.window);
     if (w.searchBox) {

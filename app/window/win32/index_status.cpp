@@ -10,6 +10,7 @@
 #include "app/main/win32/app_state.h"
 #include "app/main/win32/wide_text.h"
 #include "app/window/index_status_rules.h"
+#include "app/window/win32/search_memory.h"
 #include "app/window/win32/search_window.h"
 #include "base/utf_text.h"
 #include "include/kestrion.h"
@@ -23,11 +24,6 @@ constexpr int maxRelaunchAttempts = 1;
 std::string engineDrive(const SearchWindow& w) {
     const std::u16string drive = w.scopeFolder.empty() ? std::u16string(u"C") : w.scopeFolder.substr(0, 1);
     return wideToUtf8(drive);
-}
-
-std::u16string lastEngineError() {
-    const char* text = zent_last_error();
-    return text ? utf8ToWide(text) : std::u16string();
 }
 
 void hidePathPopup(SearchWindow& w) {
@@ -74,6 +70,11 @@ void showPathPopup(SearchWindow& w) {
 }
 
 }  // namespace
+
+std::u16string lastEngineError() {
+    const char* text = zent_last_error();
+    return text ? utf8ToWide(text) : std::u16string();
+}
 
 void postIndexState(SearchWindow& w) {
     if (w.window && IsWindow(w.window)) PostMessageW(w.window, WM_INDEX_STATE, 0, 0);
@@ -174,7 +175,9 @@ void onIndexState(SearchWindow& w) {
 void updateStatus(SearchWindow& w, size_t matches) {
     if (!w.statusLabel) return;
     StatusInputs inputs;
-    inputs.engineError = w.engineError;
+    const QueryErrors& queryErrors = searchMemory().queryErrors;
+    inputs.engineError = indexErrorOf(w.engineError, queryErrors);
+    inputs.queryError = queryErrors.shown;
     inputs.searching = w.searching;
     inputs.sleeping = w.sleeping;
     inputs.loading = w.engineLoading;
@@ -227,6 +230,7 @@ void sleepIndex(SearchWindow& w) {
     // The rows go with the index: they would offer commands on items the
     // index no longer vouches for.
     w.rows.clear();
+    takeAnswerError(searchMemory().queryErrors, u"");
     resetSearchCache(w);
     if (w.resultList) {
         RefreshTiming timing;

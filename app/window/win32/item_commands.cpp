@@ -1,10 +1,12 @@
 // What the user can do with one result: open, reveal, copy its path, rename
 // and move it to the Recycle Bin.
 #include <windows.h>
+#include <commctrl.h>
 #include <shellapi.h>
 
 #include "app/main/win32/wide_text.h"
 #include "app/window/item_rules.h"
+#include "app/window/win32/search_memory.h"
 #include "app/window/win32/search_window.h"
 #include "base/utf_text.h"
 #include "include/kestrion.h"
@@ -14,6 +16,61 @@ namespace {
 bool shellOpen(const wchar_t* file, const wchar_t* parameters) {
     const HINSTANCE result = ShellExecuteW(nullptr, L"open", file, parameters, nullptr, SW_SHOWNORMAL);
     return reinterpret_cast<INT_PTR>(result) > 32;
+}
+
+// The list moves and sizes its edit box as the text grows; the box stays
+// over the name line (the rectangle is the subclass's data).
+LRESULT CALLBACK renameBoxProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR data) {
+    auto* place = reinterpret_cast<Rect*>(data);
+    if (message == WM_WINDOWPOSCHANGING) {
+        auto* position = reinterpret_cast<WINDOWPOS*>(lParam);
+        position->x = place->left;
+        position->y = place->top;
+        position->cx = place->width();
+        position->cy = place->height();
+        position->flags &= ~static_cast<UINT>(SWP_NOMOVE | SWP_NOSIZE);
+    } else if (message == WM_NCDESTROY) {
+        RemoveWindowSubclass(edit, renameBoxProc, id);
+        delete place;
+    }
+    return DefSubclassProc(edit, message, wParam, lParam);
+}
+
+// The box over the row's name in the row's font, with the name selected
+// without its extension.
+void placeRenameBox(SearchWindow& w, HWND edit, int index) {
+    if (w.mainFont) SendMessageW(edit, WM_SETFONT, reinterpret_cast<WPARAM>(w.mainFont), FALSE);
+    SendMessageW(edit, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(0, 0));
+    int textHeight = scaled(w, 18);
+    if (HDC dc = GetDC(edit)) {
+        HGDIOBJ previous = w.mainFont ? SelectObject(dc, w.mainFont) : nullptr;
+        TEXTMETRICW metrics{};
+        if (GetTextMetricsW(dc, &metrics)) textHeight = metrics.tmHeight;
+        if (previous) SelectObject(dc, previous);
+        ReleaseDC(edit, dc);
+    }
+    // Where the edit draws its first character, from its outer corner: its
+    // frame and whatever spacing the edit control keeps inside it.
+    RECT outer{};
+    GetWindowRect(edit, &outer);
+    POINT text{};
+    MapWindowPoints(edit, nullptr, &text, 1);
+    const LRESULT first = SendMessageW(edit, EM_POSFROMCHAR, 0, 0);
+    Point inset{static_cast<int>(text.x - outer.left), static_cast<int>(text.y - outer.top)};
+    if (first != -1) {
+        inset.x += static_cast<short>(LOWORD(first));
+        inset.y += static_cast<short>(HIWORD(first));
+    }
+    RECT item{LVIR_BOUNDS, 0, 0, 0};
+    if (!SendMessageW(w.resultList, LVM_GETITEMRECT, index, reinterpret_cast<LPARAM>(&item))) return;
+    auto* place = new Rect(renameBoxRect({item.left, item.top, item.right, item.bottom}, windowDpi(w), textHeight, inset));
+    if (!SetWindowSubclass(edit, renameBoxProc, 1, reinterpret_cast<DWORD_PTR>(place))) {
+        delete place;
+        return;
+    }
+    SetWindowPos(edit, nullptr, place->left, place->top, place->width(), place->height(), SWP_NOZORDER | SWP_NOACTIVATE);
+    const ResultRow& row = w.rows[index];
+    SendMessageW(edit, EM_SETSEL, 0, static_cast<LPARAM>(renameSelectionEnd(row.name, row.isDirectory)));
 }
 
 }  // namespace
@@ -66,8 +123,9 @@ void startRename(SearchWindow& w) {
     // would end the edit at once.
     SetFocus(w.resultList);
     w.renameRequested = true;
-    SendMessageW(w.resultList, LVM_EDITLABELW, index, 0);
+    HWND edit = reinterpret_cast<HWND>(SendMessageW(w.resultList, LVM_EDITLABELW, index, 0));
     w.renameRequested = false;
+    if (edit && static_cast<size_t>(index) < w.rows.size()) placeRenameBox(w, edit, index);
     SetTimer(w.window, TIMER_FOCUS_LIST, focusListMs, nullptr);
 }
 
@@ -93,20 +151,20 @@ bool renameItem(SearchWindow& w, int index, const wchar_t* text) {
         regainFocus(w);
         return false;
     }
-    // The index learns the new name from the change journal; until then the
-    // row shows it already and every command acts on the renamed item. The
-    // next index revision runs the query again as usual.
-    const std::u16string oldPath = row.fullPath;
-    w.rows[index] = renamedRow(row, target);
-    for (ResultRow& cached : w.cachedRows) {
-        if (cached.fullPath == oldPath) cached = renamedRow(cached, target);
-    }
+    // The index learns the new name from the change journal or the folder
+    // watcher, later; until then the rows show it already (those below a
+    // renamed folder too), every command acts on the renamed item, and every
+    // later answer passes through the rename (app/window/renamed_items.h).
+    const RenamedItem renamed{row.fullPath, target, row.isDirectory};
+    applyRename(w.rows, renamed);
+    applyRename(w.cachedRows, renamed);
+    rememberRename(searchMemory().renamed, renamed);
     if (w.resultList) {
         LVITEMW item{};
         item.iSubItem = 0;
         item.pszText = const_cast<wchar_t*>(wide(w.rows[index].name));
         SendMessageW(w.resultList, LVM_SETITEMTEXTW, index, reinterpret_cast<LPARAM>(&item));
-        SendMessageW(w.resultList, LVM_REDRAWITEMS, index, index);
+        InvalidateRect(w.resultList, nullptr, FALSE);
     }
     return true;
 }

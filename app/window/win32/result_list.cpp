@@ -133,11 +133,12 @@ void drawRow(SearchWindow& w, const DRAWITEMSTRUCT& item) {
         }
     }
     SetBkMode(dc, TRANSPARENT);
-    const RECT first{r.left + scaled(w, 8), r.top + scaled(w, 4), r.right - scaled(w, 10),
-                     r.top + scaled(w, 4) + scaled(w, 18)};
-    drawLine(dc, first, row.name, w.mainFont, palette::text);
-    const RECT second{first.left, first.bottom, first.right, first.bottom + scaled(w, 12)};
-    drawLine(dc, second, secondLine(row, w.detailKind), w.secondaryFont, palette::secondaryText);
+    const Rect rowRect{r.left, r.top, r.right, r.bottom};
+    const Rect name = rowNameRect(rowRect, windowDpi(w));
+    drawLine(dc, {name.left, name.top, name.right, name.bottom}, row.name, w.mainFont, palette::text);
+    const Rect detail = rowDetailRect(rowRect, windowDpi(w));
+    drawLine(dc, {detail.left, detail.top, detail.right, detail.bottom}, secondLine(row, w.detailKind),
+             w.secondaryFont, palette::secondaryText);
 }
 
 void requestVisibleDetails(SearchWindow& w) {

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
 #include "app/main/win32/wide_text.h"
 #include "app/window/index_status_rules.h"
+#include "app/window/scope_query.h"
 #include "app/window/search_json_reader.h"
+#include "app/window/win32/search_memory.h"
 #include "app/window/win32/search_window.h"
 #include "base/utf_text.h"
 #include "include/kestrion.h"
@@ -29,6 +32,8 @@ struct SearchRequest {
     std::u16string scopeFolder;
     CategorySelection categorySelected{};
     uint32_t categoryMask = allCategories;
+    RenamedItems renamed;    // applied to the answer before the scope filter
+    std::u16string shownError;  // the error of the answer on screen
 };
 
 struct SearchResultBatch {
@@ -40,6 +45,7 @@ struct SearchResultBatch {
     ClientTiming timing;
     uint32_t categoryMask = allCategories;
     bool capped = false;  // the engine stopped at the row limit
+    std::u16string queryError;  // the engine's reason when the search failed
 };
 
 using Clock = std::chrono::steady_clock;
@@ -53,13 +59,20 @@ void writeRefreshLog(std::u16string_view queryText, const RefreshTiming& timing)
     OutputDebugStringW(wide(line));
 }
 
-// One engine call into batch's rows and timing; true when the answer reached limit.
-bool searchEngine(const std::string& query, uint32_t limit, uint32_t categoryMask, SearchResultBatch& batch) {
+bool pathExists(std::u16string_view path) {
+    return GetFileAttributesW(wide(std::u16string(path))) != INVALID_FILE_ATTRIBUTES;
+}
+
+// One engine call into batch's rows, timing and error; true when the answer
+// reached limit.
+bool searchEngine(const std::string& query, uint32_t limit, const SearchRequest& request, SearchResultBatch& batch) {
     ClientTiming& t = batch.timing;
+    const std::u16string errorBefore = lastEngineError();
     auto start = Clock::now();
     char* answer = zent_search_files_json(query.c_str(), nullptr, 0, UINT64_MAX, INT64_MIN, INT64_MAX, limit, false,
-                                          categoryMask);
+                                          request.categoryMask);
     t.backendMs += millisecondsSince(start);
+    const std::u16string errorAfter = lastEngineError();
     SearchTiming engine{};
     if (zent_get_last_search_timing(&engine)) {
         t.scanMs = engine.scanMs;
@@ -80,8 +93,22 @@ bool searchEngine(const std::string& query, uint32_t limit, uint32_t categoryMas
         t.mapMs += millisecondsSince(start);
     }
     t.mappedRows = batch.allRows.size();
-    return batch.allRows.size() >= limit;
+    batch.queryError = queryErrorOf(batch.allRows.size(), errorBefore, errorAfter, request.shownError);
+    const bool capped = batch.allRows.size() >= limit;
+    batch.allRows = followRenames(std::move(batch.allRows), request.renamed, pathExists);
+    return capped;
 }
+
+// Every engine search cancels the one running, so an older worker whose call
+// began after a newer one's would leave the newer answer empty ("[]") and be
+// dropped itself: the list went blank. One worker calls the engine at a time,
+// and a worker whose request is no longer the newest does not call it.
+std::mutex& engineCallLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+bool superseded(const SearchRequest& request) { return searchWindow().latestRequestId.load() != request.requestId; }
 
 // The worker touches no window state: it reads its request and posts a batch.
 void searchWorker(std::unique_ptr<SearchRequest> request) {
@@ -92,19 +119,22 @@ void searchWorker(std::unique_ptr<SearchRequest> request) {
     batch->categoryMask = request->categoryMask;
     ClientTiming& t = batch->timing;
 
-    // The categories go to the engine, which filters before its row cap; the
-    // scope folder is filtered here, after it.
-    const std::string query = wideToUtf8(request->queryText);
-    batch->capped = searchEngine(query, searchRowLimit, request->categoryMask, *batch);
+    // The categories and the scope folder go to the engine, which filters
+    // before its row cap; the scope is filtered here again, after it.
+    const std::string query = wideToUtf8(scopedQuery(request->queryText, request->scopeFolder));
+    std::unique_lock<std::mutex> calling(engineCallLock());
+    if (superseded(*request)) return;
+    batch->capped = searchEngine(query, searchRowLimit, *request, *batch);
     auto start = Clock::now();
     batch->shownRows = projectRows(batch->allRows, request->scopeFolder, request->categorySelected);
     t.projectMs = millisecondsSince(start);
     if (batch->capped && batch->shownRows.size() < batch->allRows.size()) {
-        batch->capped = searchEngine(query, scopedRowLimit, request->categoryMask, *batch);
+        batch->capped = searchEngine(query, scopedRowLimit, *request, *batch);
         start = Clock::now();
         batch->shownRows = projectRows(batch->allRows, request->scopeFolder, request->categorySelected);
         t.projectMs += millisecondsSince(start);
     }
+    calling.unlock();
 
     if (request->window && IsWindow(request->window) &&
         PostMessageW(request->window, WM_SEARCH_RESULTS, 0, reinterpret_cast<LPARAM>(batch.get()))) {
@@ -130,6 +160,11 @@ bool cacheServes(const SearchWindow& w, uint32_t mask) {
 }
 
 }  // namespace
+
+SearchMemory& searchMemory() {
+    static SearchMemory* memory = new SearchMemory();
+    return *memory;
+}
 
 void showRows(SearchWindow& w, const std::u16string& text, std::vector<ResultRow> fresh, RefreshTiming& timing) {
     const ListPlace place = placeFor(w, text, fresh);
@@ -184,6 +219,8 @@ void RefreshResults(SearchWindow& w) {
         request->scopeFolder = w.scopeFolder;
         request->categorySelected = w.categorySelected;
         request->categoryMask = mask;
+        request->renamed = searchMemory().renamed;
+        request->shownError = searchMemory().queryErrors.shown;
         try {
             std::thread(searchWorker, std::move(request)).detach();
         } catch (const std::system_error&) {
@@ -197,6 +234,7 @@ void RefreshResults(SearchWindow& w) {
     zent_cancel_search();
     w.searching = false;
     w.rowsCapped = false;
+    takeAnswerError(searchMemory().queryErrors, u"");
     resetSearchCache(w);
     RefreshTiming timing;
     showRows(w, text, {}, timing);
@@ -217,6 +255,7 @@ void onSearchResults(SearchWindow& w, LPARAM lParam) {
     w.cachedMask = batch->categoryMask;
     w.cachedCapped = batch->capped;
     w.rowsCapped = batch->capped;
+    takeAnswerError(searchMemory().queryErrors, batch->queryError);
     RefreshTiming timing;
     timing.search = batch->timing;
     const ClientTiming& c = batch->timing;

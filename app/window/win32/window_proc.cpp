@@ -200,8 +200,18 @@ void onDpiChanged(SearchWindow& w, HWND window, WPARAM wParam, LPARAM lParam) {
     w.dpi = HIWORD(wParam);
     createFonts(w);
     if (const RECT* suggested = reinterpret_cast<const RECT*>(lParam)) {
-        SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
-                     suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        // The suggested size is the full popup at the new DPI, which may not
+        // fit the monitor it moves to.
+        Rect target{suggested->left, suggested->top, suggested->right, suggested->bottom};
+        MONITORINFO monitor{};
+        monitor.cbSize = sizeof(monitor);
+        HMONITOR nearest = MonitorFromRect(suggested, MONITOR_DEFAULTTONEAREST);
+        if (nearest && GetMonitorInfoW(nearest, &monitor)) {
+            const RECT& work = monitor.rcWork;
+            target = fitPopupRect(target, Rect{work.left, work.top, work.right, work.bottom}, w.dpi);
+        }
+        SetWindowPos(window, nullptr, target.left, target.top, target.width(), target.height(),
+                     SWP_NOZORDER | SWP_NOACTIVATE);
     }
     layoutWindow(w);
     InvalidateRect(window, nullptr, TRUE);
