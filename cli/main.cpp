@@ -10,6 +10,7 @@
 #include "cli/commands.h"
 #include "cli/console.h"
 #include "cli/host_text.h"
+#include "cli/service.h"
 #include "include/kestrion.h"
 
 namespace {
@@ -63,6 +64,7 @@ struct Invocation {
     std::string mftLetter;
     CLI::App* remove = nullptr;
     DeleteOptions deleteOptions;
+    CLI::App* serve = nullptr;
 };
 
 void addProgramOptions(CLI::App& app, Invocation& in) {
@@ -151,6 +153,12 @@ void addDeleteCommand(CLI::App& app, Invocation& in) {
     in.remove->add_option("paths", options.paths, "What to delete")->required();
 }
 
+void addServeCommand(CLI::App& app, Invocation& in) {
+    in.serve = app.add_subcommand(
+        "serve", "Keep the index current in the background and answer searches over a socket in "
+                 "$XDG_RUNTIME_DIR/kestrion (Linux; started by the user unit kestrion.service)");
+}
+
 std::string joined(const std::vector<std::string>& words, const char* separator) {
     std::string text;
     for (const std::string& word : words) text += (text.empty() ? "" : separator) + word;
@@ -208,6 +216,7 @@ int runInvocation(Invocation& in) {
     if (*in.drives) return runDrives(in.drivesJson);
     if (*in.scanMft) return runScanMft(in.mftLetter);
     if (*in.remove) return runDelete(in.deleteOptions);
+    if (*in.serve) return runServe(in.scope, in.quiet);
     return runInteractive(in.searchOptions);
 }
 
@@ -216,6 +225,7 @@ int runInvocation(Invocation& in) {
 void endOnInterrupt() {
     if (isTerminal(stderr)) std::fputs("\r\x1b[2K", stderr);
     saveHistory();
+    stopService();
     zent_cancel_search();
     zent_cancel_duplicate_scan();
     zent_unload_index();
@@ -238,6 +248,7 @@ int main(int argc, char** argv) {
     addDuplicatesCommand(app, in);
     addVolumeCommands(app, in);
     addDeleteCommand(app, in);
+    addServeCommand(app, in);
     if (const std::optional<int> code = parseArguments(app, in, argc, argv)) return *code;
     return runInvocation(in);
 }

@@ -25,18 +25,6 @@ std::string lastEngineError() {
     return text != nullptr ? std::string(text) : std::string();
 }
 
-MatchRow rowOf(const ordered_json& object, bool keepObject) {
-    MatchRow row;
-    row.name = object.value("name", "");
-    row.path = object.value("path", "");
-    row.isDirectory = object.value("isDirectory", false);
-    row.size = object.value("size", uint64_t{0});
-    row.createdUnix = object.value("createdUnix", int64_t{0});
-    row.modifiedUnix = object.value("modifiedUnix", int64_t{0});
-    if (keepObject) row.object = withNativePaths(object);
-    return row;
-}
-
 struct Gathered {
     std::vector<MatchRow> rows;
     std::string error;
@@ -121,6 +109,18 @@ void gather(const EngineQuery& query, Split split, bool keepObjects, Gathered& i
 
 }  // namespace
 
+MatchRow rowFromObject(const ordered_json& object, bool keepObject) {
+    MatchRow row;
+    row.name = object.value("name", "");
+    row.path = object.value("path", "");
+    row.isDirectory = object.value("isDirectory", false);
+    row.size = object.value("size", uint64_t{0});
+    row.createdUnix = object.value("createdUnix", int64_t{0});
+    row.modifiedUnix = object.value("modifiedUnix", int64_t{0});
+    if (keepObject) row.object = withNativePaths(object);
+    return row;
+}
+
 EngineAnswer askEngine(const EngineQuery& query, uint32_t limit, bool keepObjects) {
     EngineAnswer answer;
     const std::string errorBefore = lastEngineError();
@@ -150,7 +150,7 @@ EngineAnswer askEngine(const EngineQuery& query, uint32_t limit, bool keepObject
     }
     answer.rows.reserve(parsed.size());
     for (const ordered_json& object : parsed) {
-        if (object.is_object()) answer.rows.push_back(rowOf(object, keepObjects));
+        if (object.is_object()) answer.rows.push_back(rowFromObject(object, keepObjects));
     }
     answer.ok = true;
     return answer;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,9 @@ struct EngineAnswer {
     std::vector<MatchRow> rows;
     SearchTiming timing{};
 };
+
+// A row from one object of the engine's JSON.
+MatchRow rowFromObject(const nlohmann::ordered_json& object, bool keepObject);
 
 // One call of the engine: limit rows at most (1 to 5000); keepObjects keeps
 // each row's JSON object.

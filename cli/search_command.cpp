@@ -3,6 +3,7 @@
 // (or NUL-terminated), nothing else; on a terminal it shows name and folder.
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "cli/cache_age.h"
@@ -11,6 +12,7 @@
 #include "cli/host_text.h"
 #include "cli/match_listing.h"
 #include "cli/output_style.h"
+#include "cli/service.h"
 #include "include/kestrion.h"
 
 namespace {
@@ -117,30 +119,48 @@ void noteCacheAnswer(const SearchOptions& options) {
 
 }  // namespace
 
-int runSearch(const SearchOptions& options, const std::string& query) {
-    if (!driveIsMapped(options.index)) return 1;
+namespace {
+
+// The listing from this process's own engine: the cache at once (or a
+// build), or with --fresh after catching up with the disk.
+std::optional<MatchListing> listHere(const SearchOptions& options, const EngineQuery& query, uint64_t limit) {
     bool fromCache = false;
-    if (!openIndex(options.index, &fromCache)) return 1;
+    if (!openIndex(options.index, &fromCache)) return std::nullopt;
     if (fromCache && options.fresh) waitUntilCurrent(options.index);
     else if (fromCache) noteCacheAnswer(options);
+    MatchListing listing = listMatches(query, limit, options.json);
+    zent_unload_index();  // saves what the engine caught up with
+    return listing;
+}
 
+}  // namespace
+
+// A running service answers at once and is current; else this process
+// loads the cache, as every one-shot search did before the service.
+int runSearch(const SearchOptions& options, const std::string& query) {
+    if (!driveIsMapped(options.index)) return 1;
     EngineQuery engineQuery = options.engine;
     engineQuery.query = query;
     const bool terminal = isTerminal(stdout);
     const bool pathsOnly = options.print0 || (!terminal && !options.json && !options.details);
     const uint64_t limit = options.limit != 0 ? options.limit : (terminal && !options.json ? 20 : 0);
-    const MatchListing listing = listMatches(engineQuery, limit, options.json);
-    zent_unload_index();  // saves what the engine caught up with
-    if (!listing.ok) {
-        reportError(listing.error);
+    std::string why;
+    std::optional<MatchListing> listing = askService(options.index, engineQuery, limit, why);
+    if (!listing) {
+        noteNoService(why, options.quiet);
+        listing = listHere(options, engineQuery, limit);
+        if (!listing) return 1;
+    }
+    if (!listing->ok) {
+        reportError(listing->error);
         return 1;
     }
-    if (options.json) printJson(listing.rows);
-    else if (pathsOnly) printPaths(listing.rows, options.print0 ? '\0' : '\n');
-    else printRows(listing.rows, options.details);
-    if (options.timing) std::fputs(timingText(listing.firstTiming).c_str(), stderr);
-    const bool whole = reportGaps(listing, options.quiet);
-    if (listing.rows.empty()) {
+    if (options.json) printJson(listing->rows);
+    else if (pathsOnly) printPaths(listing->rows, options.print0 ? '\0' : '\n');
+    else printRows(listing->rows, options.details);
+    if (options.timing) std::fputs(timingText(listing->firstTiming).c_str(), stderr);
+    const bool whole = reportGaps(*listing, options.quiet);
+    if (listing->rows.empty()) {
         if (terminal && !options.json && !options.quiet) std::fputs("No matches\n", stderr);
         return 1;
     }

@@ -2,6 +2,9 @@
 // mapped to a temp folder, the cache in another.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +12,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -53,6 +57,8 @@ class KestrionCli : public ::testing::Test {
 protected:
     TempTree tree{u'T'};
     TempTree cache{u'Q'};
+    // No service unless a test starts one: the folder does not exist.
+    fs::path runtimeFolder = cache.nativePath("no-runtime");
 
     // onTerminal: stdout and stderr are a pseudo-terminal (through script(1)),
     // whose line ends come back as "\r\n" and are read as "\n".
@@ -63,6 +69,7 @@ protected:
         drives += tree.nativePath().string();
         std::string command = "KESTRION_DRIVES=";
         command.append(shellQuoted(drives)).append(" XDG_CACHE_HOME=").append(shellQuoted(cache.nativePath("xdg").string()));
+        command.append(" XDG_RUNTIME_DIR=").append(shellQuoted(runtimeFolder.string()));
         command.append(" NO_COLOR=1 ").append(shellQuoted(builtProgram().string()));
         for (const std::string& argument : arguments) command.append(" ").append(shellQuoted(argument));
         if (onTerminal) command = "script -qec " + shellQuoted(command) + " /dev/null";
@@ -507,6 +514,170 @@ TEST_F(KestrionCli, HistoryAndCacheAreKeptForTheUserAlone) {
                                                        : fs::perms::owner_read | fs::perms::owner_write;
         EXPECT_EQ(fs::status(entry.path()).permissions() & fs::perms::all, allowed) << entry.path();
     }
+}
+
+}  // namespace
+
+namespace {
+
+int connectTo(const fs::path& socketPath) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Sends bytes on a connection of its own, ends its side, and reads the
+// answer to its end.
+std::string talk(const fs::path& socketPath, const std::string& request) {
+    const int fd = connectTo(socketPath);
+    if (fd < 0) return "(no connection)";
+    send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    shutdown(fd, SHUT_WR);
+    std::string answer;
+    char buffer[4096];
+    for (ssize_t got; (got = recv(fd, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, static_cast<size_t>(got));
+    close(fd);
+    return answer;
+}
+
+class KestrionService : public KestrionCli {
+protected:
+    void SetUp() override {
+        runtimeFolder = cache.nativePath("runtime");
+        fs::create_directories(runtimeFolder);
+        fs::permissions(runtimeFolder, fs::perms::owner_all);
+        socketPath = runtimeFolder / "kestrion" / "service.sock";
+    }
+    void TearDown() override {
+        if (service > 0) stop();
+    }
+
+    // Starts `kestrion serve --drive T` and waits for its socket.
+    void start(const std::vector<std::pair<std::string, std::string>>& environment = {}) {
+        const std::string drives = "C=/;T=" + tree.nativePath().string();
+        const std::string program = builtProgram().string();
+        const std::string cacheHome = cache.nativePath("xdg").string();
+        const std::string err = cache.nativePath("service-err.txt").string();
+        service = fork();
+        if (service == 0) {
+            const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(errFd, 2);
+            setenv("KESTRION_DRIVES", drives.c_str(), 1);
+            setenv("XDG_CACHE_HOME", cacheHome.c_str(), 1);
+            setenv("XDG_RUNTIME_DIR", runtimeFolder.c_str(), 1);
+            for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
+            execl(program.c_str(), program.c_str(), "serve", "--drive", "T", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        for (int round = 0; round < 400; ++round) {
+            if (const int fd = connectTo(socketPath); fd >= 0) {
+                close(fd);
+                return;
+            }
+            usleep(25 * 1000);
+        }
+        FAIL() << "the service did not start: " << readAll(err);
+    }
+    // SIGTERM; the service's exit status.
+    int stop() {
+        kill(service, SIGTERM);
+        int status = 0;
+        waitpid(service, &status, 0);
+        service = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string request(const std::string& query) const {
+        return "{\"version\":1,\"drives\":\"C=/;T=" + tree.nativePath().string() +
+               "\",\"drive\":\"T\",\"allDrives\":false,\"includeDirectories\":true,\"query\":\"" + query +
+               "\",\"extensions\":\"\",\"minSize\":0,\"maxSize\":18446744073709551615,\"createdFrom\":"
+               "-9223372036854775808,\"createdTo\":9223372036854775807,\"categoryMask\":0,\"details\":false,"
+               "\"limit\":0}\n";
+    }
+
+    pid_t service = -1;
+    fs::path socketPath;
+};
+
+// A running service answers one-shot searches, current with the disk; when
+// it is gone the host answers from the cache and says so once.
+TEST_F(KestrionService, AnswersCurrentSearchesAndTheHostFallsBackOnce) {
+    tree.writeFile("early.txt");
+    start();
+    EXPECT_EQ(fs::status(socketPath).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    Outcome result = run({"search", "--drive", "T", "early"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, tree.nativePath("early.txt").string() + "\n");
+    EXPECT_EQ(result.err, "");
+    tree.writeFile("arrived.txt");
+    for (int round = 0; round < 200 && result.out.find("arrived.txt") == std::string::npos; ++round) {
+        usleep(50 * 1000);
+        result = run({"search", "--drive", "T", "arrived"});
+    }
+    EXPECT_EQ(result.out, tree.nativePath("arrived.txt").string() + "\n") << "the service does not follow the disk";
+    const Outcome json = run({"search", "--drive", "T", "--json", "early"});
+    EXPECT_NE(json.out.find("\"nativePath\":\"" + tree.nativePath("early.txt").string() + "\""), std::string::npos)
+        << json.out;
+
+    EXPECT_EQ(stop(), 143);
+    EXPECT_FALSE(fs::exists(socketPath));
+    result = run({"search", "--drive", "T", "early"});
+    EXPECT_EQ(result.out, tree.nativePath("early.txt").string() + "\n");
+    EXPECT_THAT(result.err, ::testing::StartsWith("kestrion: no service runs (kestrion serve); answering from the "
+                                                  "index cache"));
+    result = run({"search", "--drive", "T", "early"});
+    EXPECT_EQ(result.err, "");  // said once
+}
+
+// Another user is refused (the host then answers from its cache); a bad, a
+// huge or an abandoned request costs only itself, and the service lives on.
+TEST_F(KestrionService, RefusesOtherUsersAndSurvivesBadRequests) {
+    tree.writeFile("early.txt");
+    for (int i = 0; i < 3000; ++i) tree.writeFile("many/item" + std::to_string(i) + ".txt");
+    start({{"KESTRION_SERVE_PEER_UID", std::to_string(getuid() + 1)}});
+    EXPECT_THAT(talk(socketPath, request("early")),
+                ::testing::HasSubstr("\"error\":\"ask elsewhere: the service answers its own user only\""));
+    const Outcome refused = run({"search", "--drive", "T", "early"});
+    EXPECT_EQ(refused.out, tree.nativePath("early.txt").string() + "\n");
+    EXPECT_THAT(refused.err, ::testing::StartsWith("kestrion: the service answers its own user only;"));
+    EXPECT_EQ(stop(), 143);
+
+    start();
+    const struct {
+        std::string request;
+        std::string error;
+    } bad[] = {
+        {"not json\n", "The request is not a JSON object."},
+        {"{\"version\":1}\n", "The request lacks a field or has one of the wrong type."},
+        {"{\"version\":7}\n", "The request is of another protocol version."},
+        {std::string(100000, 'x'), "The request is longer than 65536 bytes."},
+        {"{\"version\":1", "The request ended before its line break."},
+    };
+    for (const auto& c : bad) {
+        EXPECT_EQ(talk(socketPath, c.request), "{\"ok\":false,\"error\":\"" + c.error + "\"}\n")
+            << c.request.substr(0, 40);
+    }
+    // A client that reads a little of a long answer and leaves.
+    for (int round = 0; round < 3; ++round) {
+        const int fd = connectTo(socketPath);
+        ASSERT_GE(fd, 0);
+        const std::string line = request("item");
+        send(fd, line.data(), line.size(), MSG_NOSIGNAL);
+        char buffer[16];
+        EXPECT_GT(recv(fd, buffer, sizeof buffer, 0), 0);
+        close(fd);
+    }
+    const std::string whole = talk(socketPath, request("item"));
+    EXPECT_THAT(whole, ::testing::StartsWith("{\"ok\":true,\"rows\":3000,"));
+    EXPECT_EQ(std::count(whole.begin(), whole.end(), '\n'), 3001);
+    const Outcome alive = run({"search", "--drive", "T", "early"});
+    EXPECT_EQ(alive.out, tree.nativePath("early.txt").string() + "\n");
+    EXPECT_EQ(alive.err, "");
 }
 
 }  // namespace
