@@ -145,7 +145,7 @@ int runSearch(const SearchOptions& options, const std::string& query) {
     const bool pathsOnly = options.print0 || (!terminal && !options.json && !options.details);
     const uint64_t limit = options.limit != 0 ? options.limit : (terminal && !options.json ? 20 : 0);
     std::string why;
-    std::optional<MatchListing> listing = askService(options.index, engineQuery, limit, why);
+    std::optional<MatchListing> listing = askService(options.index, engineQuery, limit, pathsOnly, why);
     if (!listing) {
         noteNoService(why, options.quiet);
         listing = listHere(options, engineQuery, limit);

@@ -15,10 +15,11 @@
 // Runs the service until SIGINT or SIGTERM; the exit status when it cannot start.
 int runServe(const IndexRequest& scope, bool quiet);
 
-// The service's listing for a one-shot search; nullopt when no service
-// answers for this scope and drive mapping (why says so).
+// The service's listing for a one-shot search (with pathsOnly, the rows
+// hold only their paths); nullopt when no service answers for this scope
+// and drive mapping (why says so).
 std::optional<MatchListing> askService(const IndexRequest& scope, const EngineQuery& query, uint64_t limit,
-                                       std::string& why);
+                                       bool pathsOnly, std::string& why);
 
 // Says once per login (a mark in the runtime folder) that no service
 // answered, unless quiet.

@@ -21,7 +21,8 @@ std::string encodeRequest(const ServiceRequest& request) {
                                {"createdTo", q.createdTo},
                                {"categoryMask", q.categoryMask},
                                {"details", q.details},
-                               {"limit", request.limit}};
+                               {"limit", request.limit},
+                               {"pathsOnly", request.pathsOnly}};
     std::string text;
     appendJson(text, line);
     return text + "\n";
@@ -53,6 +54,7 @@ std::optional<ServiceRequest> decodeRequest(std::string_view line, std::string& 
         q.categoryMask = parsed.at("categoryMask").get<uint32_t>();
         q.details = parsed.at("details").get<bool>();
         request.limit = parsed.at("limit").get<uint64_t>();
+        request.pathsOnly = parsed.value("pathsOnly", false);
         return request;
     } catch (const nlohmann::json::exception&) {
         error = "The request lacks a field or has one of the wrong type.";
@@ -60,18 +62,22 @@ std::optional<ServiceRequest> decodeRequest(std::string_view line, std::string& 
     }
 }
 
-std::string encodeListing(const MatchListing& listing) {
+std::string encodeListing(const MatchListing& listing, bool pathsOnly) {
     const SearchTiming& t = listing.firstTiming;
     const ordered_json header = {{"ok", true},
                                  {"rows", listing.rows.size()},
                                  {"matched", listing.matched},
                                  {"indexChanged", listing.indexChanged},
                                  {"cannotTellApart", listing.cannotTellApart},
+                                 {"pathsOnly", pathsOnly},
                                  {"timing", {t.scanMs, t.jsonMs, t.inspected, t.matched, t.rowCount}}};
     std::string text;
     appendJson(text, header);
     text += '\n';
-    for (const MatchRow& row : listing.rows) text.append(row.object).append("\n");
+    for (const MatchRow& row : listing.rows) {
+        if (pathsOnly) text.append(row.path).append(1, '\0');
+        else text.append(row.object).append("\n");
+    }
     return text;
 }
 
@@ -105,6 +111,16 @@ bool readAnswer(std::string_view text, MatchListing& listing) {
     listing.rows.clear();
     listing.rows.reserve(rows);
     size_t at = end + 1;
+    if (header.value("pathsOnly", false)) {
+        while (at < text.size()) {
+            const size_t pathEnd = text.find('\0', at);
+            if (pathEnd == std::string_view::npos) return false;
+            MatchRow row;
+            row.path = std::string(text.substr(at, pathEnd - at));
+            listing.rows.push_back(std::move(row));
+            at = pathEnd + 1;
+        }
+    }
     while (at < text.size()) {
         const size_t lineEnd = text.find('\n', at);
         if (lineEnd == std::string_view::npos) return false;

@@ -162,9 +162,9 @@ void answer(int fd, const IndexRequest& scope) {
         sendAll(fd, encodeRefusal(std::string(askElsewhere) + "the service holds another drive or mapping"));
         return;
     }
-    const MatchListing listing = listMatches(request->query, request->limit, true);
+    const MatchListing listing = listMatches(request->query, request->limit, !request->pathsOnly);
     // A client that left mid-answer costs only this answer.
-    sendAll(fd, listing.ok ? encodeListing(listing) : encodeRefusal(listing.error));
+    sendAll(fd, listing.ok ? encodeListing(listing, request->pathsOnly) : encodeRefusal(listing.error));
 }
 
 std::string& servicePath() {
@@ -220,7 +220,7 @@ int runServe(const IndexRequest& scope, bool quiet) {
 }
 
 std::optional<MatchListing> askService(const IndexRequest& scope, const EngineQuery& query, uint64_t limit,
-                                       std::string& why) {
+                                       bool pathsOnly, std::string& why) {
     const std::filesystem::path folder = runtimeFolder();
     if (folder.empty()) {
         why = "XDG_RUNTIME_DIR is not set";
@@ -244,15 +244,17 @@ std::optional<MatchListing> askService(const IndexRequest& scope, const EngineQu
     request.drives = drivesSetting();
     request.query = query;
     request.limit = limit;
+    request.pathsOnly = pathsOnly;
+    // A service that refuses may answer and close before the request is
+    // written: its answer is read all the same.
+    sendAll(fd, encodeRequest(request));
     std::string text;
-    if (sendAll(fd, encodeRequest(request))) {
-        char buffer[65536];
-        for (;;) {
-            const ssize_t got = recv(fd, buffer, sizeof buffer, 0);
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) break;
-            text.append(buffer, static_cast<size_t>(got));
-        }
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = recv(fd, buffer, sizeof buffer, 0);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        text.append(buffer, static_cast<size_t>(got));
     }
     close(fd);
     MatchListing listing;

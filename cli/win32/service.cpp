@@ -7,7 +7,7 @@ int runServe(const IndexRequest&, bool) {
     return 1;
 }
 
-std::optional<MatchListing> askService(const IndexRequest&, const EngineQuery&, uint64_t, std::string& why) {
+std::optional<MatchListing> askService(const IndexRequest&, const EngineQuery&, uint64_t, bool, std::string& why) {
     why = "no service on Windows";
     return std::nullopt;
 }

@@ -620,6 +620,13 @@ TEST_F(KestrionService, AnswersCurrentSearchesAndTheHostFallsBackOnce) {
         result = run({"search", "--drive", "T", "arrived"});
     }
     EXPECT_EQ(result.out, tree.nativePath("arrived.txt").string() + "\n") << "the service does not follow the disk";
+    // Paths travel NUL-ended: a name may hold a line break.
+    tree.writeFile("two\nlines-late.txt");
+    for (int round = 0; round < 200 && result.out.find("lines-late") == std::string::npos; ++round) {
+        usleep(50 * 1000);
+        result = run({"search", "--drive", "T", "-0", "lines-late"});
+    }
+    EXPECT_EQ(result.out, tree.nativePath("two\nlines-late.txt").string() + '\0');
     const Outcome json = run({"search", "--drive", "T", "--json", "early"});
     EXPECT_NE(json.out.find("\"nativePath\":\"" + tree.nativePath("early.txt").string() + "\""), std::string::npos)
         << json.out;
