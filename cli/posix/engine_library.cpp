@@ -1,19 +1,36 @@
 // The engine's exports, loaded when the host first calls one. A search that
 // the service answers never loads libkestrion.so.0 and its libraries (GIO,
 // ICU, PCRE2), which cost a one-shot search more than the search itself.
-// The library is found as a linked one would be, through the host's RUNPATH.
+// The library is looked for where the host's RUNPATH points, ../lib and the
+// host's own folder, by full path (a sanitizer's dlopen would not read the
+// host's RUNPATH), then as the system finds libraries.
 #include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <string>
+#include <string_view>
 
 #include "include/kestrion.h"
 
 namespace {
 
+void* openEngine() {
+    char self[4096];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length > 0) {
+        const std::string folder = std::string(self, static_cast<size_t>(length)).substr(
+            0, std::string_view(self, static_cast<size_t>(length)).rfind('/') + 1);
+        for (const char* place : {"../lib/libkestrion.so.0", "libkestrion.so.0"}) {
+            if (void* opened = dlopen((folder + place).c_str(), RTLD_NOW | RTLD_LOCAL)) return opened;
+        }
+    }
+    return dlopen("libkestrion.so.0", RTLD_NOW | RTLD_LOCAL);
+}
+
 void* engineLibrary() {
     static void* const library = [] {
-        void* opened = dlopen("libkestrion.so.0", RTLD_NOW | RTLD_LOCAL);
+        void* opened = openEngine();
         if (opened == nullptr) {
             std::fprintf(stderr, "kestrion: the engine library cannot be loaded: %s\n", dlerror());
             _exit(1);

@@ -243,6 +243,9 @@ TEST_F(KestrionCli, ControlCharactersInNamesAreEscapedOnATerminal) {
     };
     const size_t count = std::size(cases);
     for (const auto& c : cases) tree.writeFile(c.name, "x");
+    const std::string copy(2 * 1024 * 1024, 'c');
+    tree.writeFile("dup\xe2\x80\xae" "A.bin", copy);
+    tree.writeFile("dup\xe2\x80\xae" "B.bin", copy);
     ASSERT_EQ(run({"index", "--drive", "T"}).status, 0);  // no progress bar on the terminal below
 
     // Notes of a cache still catching up share the terminal (standard error).
@@ -266,6 +269,10 @@ TEST_F(KestrionCli, ControlCharactersInNamesAreEscapedOnATerminal) {
             EXPECT_EQ(shown.find(raw), std::string::npos) << shown;
         }
     }
+    // duplicates --json shows its paths the same way.
+    const std::string groups = run({"duplicates", "--drive", "T", "--json"}, {}, true).out;
+    EXPECT_NE(groups.find("dup\\u202eA.bin"), std::string::npos) << groups;
+    EXPECT_EQ(groups.find("\xe2\x80\xae"), std::string::npos) << groups;
     // On a terminal the JSON still reads as the exact names.
     const nlohmann::json parsed = nlohmann::json::parse(onTerminal, nullptr, false);
     ASSERT_TRUE(parsed.is_array()) << onTerminal;
@@ -397,7 +404,9 @@ TEST_F(KestrionCli, PipeConventions) {
 TEST_F(KestrionCli, APipeGetsEveryMatchPastTheEnginesAnswer) {
     const int files = 5600;
     for (int i = 0; i < files; ++i) {
-        tree.writeFile("d" + std::to_string(i % 4) + "/item" + std::to_string(i) + ".dat", std::string(i % 50, 'x'));
+        std::string name(1, 'd');
+        name.append(std::to_string(i % 4)).append("/item").append(std::to_string(i)).append(".dat");
+        tree.writeFile(name, std::string(static_cast<size_t>(i % 50), 'x'));
     }
     tree.writeFile("other.txt", "o");
     ASSERT_EQ(run({"index", "--drive", "T"}).status, 0);
