@@ -421,6 +421,23 @@ TEST_F(KestrionCli, APipeGetsEveryMatchPastTheEnginesAnswer) {
         EXPECT_EQ(std::unique(lines.begin(), lines.end()), lines.end()) << "a path listed twice";
         EXPECT_TRUE(std::binary_search(lines.begin(), lines.end(), tree.nativePath("d3/item5599.dat").string()));
     }
+    // Folders of one name share category, size and time: their paths tell them apart.
+    std::vector<std::string> folders;
+    for (int i = 0; i < 5100; ++i) {
+        std::string folder = tree.nativePath("f").string();
+        folder.append("/").append(std::to_string(i % 7)).append("/").append(std::to_string(i)).append("/same");
+        fs::create_directories(folder);
+        folders.push_back(folder);
+    }
+    std::sort(folders.begin(), folders.end());
+    ASSERT_EQ(run({"index", "--drive", "T"}).status, 0);
+    const Outcome same = run({"search", "--drive", "T", "--category", "folder", "same"});
+    EXPECT_EQ(same.status, 0) << same.err;
+    EXPECT_EQ(same.err, "");
+    std::vector<std::string> listed = linesOf(same.out);
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, folders);
+
     const Outcome limited = run({"search", "--drive", "T", "--limit", "5100", "-0", "item"});
     EXPECT_EQ(linesOf(limited.out, '\0').size(), 5100u);
     const Outcome json = run({"search", "--drive", "T", "--json", "item"});
