@@ -95,9 +95,9 @@ bool reportGaps(const MatchListing& listing, bool quiet) {
                              "old and new entries (run again)\n");
     }
     if (!quiet && listing.cannotTellApart) {
-        std::fprintf(stderr, "kestrion: more than %u matches share one category, size and creation time; "
-                             "only %u of them are listed\n",
-                     engineRowLimit, engineRowLimit);
+        std::fprintf(stderr, "kestrion: more than %u matches share one category, size and creation time, and the "
+                             "query's own regex: term keeps their paths from splitting them; some are not listed\n",
+                     engineRowLimit);
     }
     return !listing.indexChanged && !listing.cannotTellApart;
 }
@@ -116,10 +116,6 @@ void noteCacheAnswer(const SearchOptions& options) {
                      cacheAgeText(options.index).c_str());
     }
 }
-
-}  // namespace
-
-namespace {
 
 // The listing from this process's own engine: the cache at once (or a
 // build), or with --fresh after catching up with the disk.
