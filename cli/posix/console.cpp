@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -88,8 +89,9 @@ void onInterrupt(void (*cleanup)()) {
     }).detach();
 }
 
-// Saved only by a session that loaded it: any other would write an empty list.
-bool historyLoaded = false;
+// Saved only by a session that loaded it: any other would write an empty
+// list. Read by the interrupt's thread too.
+std::atomic<bool> historyLoaded{false};
 
 void loadHistory() {
     const std::filesystem::path file = historyFile();

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 
 #include "base/drive_letter.h"
 #include "cli/console.h"
@@ -167,9 +168,16 @@ void answer(int fd, const IndexRequest& scope) {
     sendAll(fd, listing.ok ? encodeListing(listing, request->pathsOnly) : encodeRefusal(listing.error));
 }
 
-std::string& servicePath() {
-    static std::string path;
-    return path;
+// The socket to remove when an interrupt ends the service; set by the
+// service's thread, read by the interrupt's.
+struct ServiceSocket {
+    std::mutex lock;
+    std::string path;
+};
+
+ServiceSocket& serviceSocket() {
+    static ServiceSocket socket;
+    return socket;
 }
 
 }  // namespace
@@ -202,7 +210,11 @@ int runServe(const IndexRequest& scope, bool quiet) {
         zent_unload_index();
         return 1;
     }
-    servicePath() = path.string();
+    {
+        ServiceSocket& socket = serviceSocket();
+        std::lock_guard<std::mutex> guard(socket.lock);
+        socket.path = path.string();
+    }
     if (!quiet) std::fprintf(stderr, "kestrion: serving the index at %s\n", path.c_str());
     for (;;) {
         const int client = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
@@ -284,5 +296,7 @@ void noteNoService(const std::string& why, bool quiet) {
 }
 
 void stopService() {
-    if (!servicePath().empty()) unlink(servicePath().c_str());
+    ServiceSocket& socket = serviceSocket();
+    std::lock_guard<std::mutex> guard(socket.lock);
+    if (!socket.path.empty()) unlink(socket.path.c_str());
 }
