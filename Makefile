@@ -7,6 +7,10 @@ all: build
 bootstrap:
 	@scripts/bootstrap
 
+# Only what the command-line host needs (no Wine, mingw, test libraries).
+bootstrap-host:
+	@scripts/bootstrap host
+
 build/%/build.ninja: | bootstrap
 	cmake --preset $*
 
@@ -52,7 +56,8 @@ test-fuzz: build-fuzz
 
 # Builds only the command-line host and starts it: interactive search on the
 # default drive. Arguments go through ARGS, e.g. make run ARGS='search foo'.
-run: bootstrap build/linux/build.ninja
+run: bootstrap-host
+	@test -f build/linux/build.ninja || cmake --preset linux
 	@cmake --build --preset linux --target kestrion_cli
 	@./build/linux/kestrion $(ARGS)
 

@@ -4,15 +4,16 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <thread>
 
-#include "base/ascii.h"
-#include "cli/cache_age.h"
 #include "cli/console.h"
 #include "cli/host_text.h"
+#include "cli/json_text.h"
+#include "cli/output_style.h"
 #include "cli/progress_bar.h"
 #include "include/kestrion.h"
 
@@ -38,89 +39,6 @@ struct EngineText {
     EngineText(const EngineText&) = delete;
     EngineText& operator=(const EngineText&) = delete;
 };
-
-// File names reach a terminal with their control characters escaped, one
-// row per record; redirected output keeps them exact.
-struct Style {
-    bool terminal = isTerminal(stdout);
-    bool colour = terminal && std::getenv("NO_COLOR") == nullptr;
-    std::string shown(const std::string& text) const { return terminal ? escapeControls(text) : text; }
-    std::string name(const std::string& text) const {
-        return colour ? "\x1b[1m" + shown(text) + "\x1b[0m" : shown(text);
-    }
-    std::string quiet(const std::string& text) const {
-        return colour ? "\x1b[2m" + shown(text) + "\x1b[0m" : shown(text);
-    }
-};
-
-std::string folderOf(const std::string& path) {
-    const size_t slash = path.find_last_of("/\\");
-    if (slash == std::string::npos) return path;
-    return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
-}
-
-void printRows(const json& rows, bool details) {
-    const Style style;
-    for (const json& row : rows) {
-        const std::string path = displayPath(row.value("path", ""));
-        const std::string name = row.value("name", "");
-        if (details) {
-            const bool folder = row.value("isDirectory", false);
-            char columns[64];
-            std::snprintf(columns, sizeof columns, "%10s  %-16s  ",
-                          folder ? "<DIR>" : formatSize(row.value("size", uint64_t{0})).c_str(),
-                          formatDate(row.value("modifiedUnix", int64_t{0})).c_str());
-            std::cout << columns << style.name(path) << '\n';
-        } else {
-            std::cout << style.name(name.empty() ? path : name) << "  " << style.quiet(folderOf(path)) << '\n';
-        }
-    }
-}
-
-void printTiming(const SearchTiming& timing) {
-    std::cout << timing.rowCount << (timing.rowCount == 1 ? " row" : " rows");
-    if (timing.matched > timing.rowCount) std::cout << " of " << timing.matched << " matches";
-    std::cout << " (" << timing.inspected << " records, search " << timing.scanMs << " ms, JSON " << timing.jsonMs
-              << " ms)\n";
-}
-
-// One search through the engine; 0 shown, 1 failed.
-int searchOnce(const SearchOptions& options, const std::string& query, bool alwaysTiming) {
-    const std::string errorBefore = zent_last_error();
-    const std::string asked = engineQuery(options, query);
-    EngineText result(zent_search_files_json(asked.c_str(), options.extensions.c_str(), options.minSize,
-                                             options.maxSize, options.createdFrom, options.createdTo, options.limit,
-                                             options.details, options.categoryMask));
-    SearchTiming timing{};
-    zent_get_last_search_timing(&timing);
-    if (result.text == nullptr) {
-        reportError(engineError("Search failed."));
-        return 1;
-    }
-    const std::string text = result.text;
-    // A refused search answers "[]" and says why in the last error, which the
-    // next search that succeeds clears: a text that appeared, or the one the
-    // search before was refused with, is this search's refusal. Any other
-    // text (a live-update failure) stays from before and is no answer.
-    static std::string lastRefusal;
-    const std::string errorAfter = zent_last_error();
-    if (text == "[]" && !errorAfter.empty() && (errorAfter != errorBefore || errorAfter == lastRefusal)) {
-        lastRefusal = errorAfter;
-        reportError(errorAfter);
-        return 1;
-    }
-    lastRefusal.clear();
-    if (options.json) {
-        std::cout << text << '\n';
-        return 0;
-    }
-    const std::optional<json> rows = engineArray(text);
-    if (!rows) return 1;
-    if (rows->empty()) std::cout << "No matches\n";
-    else printRows(*rows, options.details);
-    if (alwaysTiming || options.timing) printTiming(timing);
-    return 0;
-}
 
 void printGroups(const json& groups) {
     const Style style;
@@ -158,7 +76,7 @@ bool isSortKey(const std::string& key) {
     return std::find(std::begin(keys), std::end(keys), base) != std::end(keys);
 }
 
-std::string engineQuery(const SearchOptions& options, const std::string& query) {
+std::string queryWithOptions(const SearchOptions& options, const std::string& query) {
     std::string asked = options.sort.empty() ? std::string() : "sort:" + options.sort + " ";
     if (!options.caseSensitive) return asked + query;
     // Each word with case, unless it is a term that has none (size:, !x, ...).
@@ -222,42 +140,9 @@ bool categoryMaskOf(const std::vector<std::string>& names, uint32_t& mask) {
     return true;
 }
 
-// A one-shot search answers from the cache at once and says how old it is;
-// the engine meanwhile catches up with the disk, and what it caught up with
-// is saved by the unload at the end for the next run.
-int runSearch(const SearchOptions& options, const std::string& query) {
-    bool fromCache = false;
-    if (!openIndex(options.index, &fromCache)) return 1;
-    if (fromCache && options.fresh) {
-        waitUntilCurrent(options.index);
-    } else if (fromCache) {
-        std::fprintf(stderr, "kestrion: answered from the index cache %s; --fresh looks at the disk first\n",
-                     cacheAgeText(options.index).c_str());
-    }
-    const int status = searchOnce(options, query, false);
-    zent_unload_index();
-    return status;
-}
-
-int runInteractive(const SearchOptions& options) {
-    if (!openIndex(options.index)) return 1;
-    const bool terminal = isTerminal(stdin);
-    if (terminal) std::cout << "Type a query; Ctrl-D ends.\n";
-    int status = 0;
-    while (const std::optional<std::string> line = readInputLine(terminal ? "kestrion> " : nullptr)) {
-        if (line->find_first_not_of(" \t") == std::string::npos) continue;
-        status = searchOnce(options, *line, true);
-        std::cout << std::flush;
-    }
-    if (terminal) std::cout << '\n';
-    zent_unload_index();  // saves what the session followed
-    // Scripted runs report the last query's outcome.
-    return terminal ? 0 : status;
-}
-
 int runIndex(const IndexRequest& request) {
     const auto start = std::chrono::steady_clock::now();
-    if (!rebuildIndex(request)) return 1;
+    if (!driveIsMapped(request) || !rebuildIndex(request)) return 1;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     char line[96];
     std::snprintf(line, sizeof line, "Indexed %lld records in %.2f s\n",
@@ -267,7 +152,7 @@ int runIndex(const IndexRequest& request) {
 }
 
 int runDuplicates(const DuplicateOptions& options) {
-    if (!openIndex(options.index)) return 1;
+    if (!driveIsMapped(options.index) || !openIndex(options.index)) return 1;
     char* found = nullptr;
     std::string failure;
     std::atomic<bool> finished{false};
@@ -297,7 +182,8 @@ int runDuplicates(const DuplicateOptions& options) {
         return 1;
     }
     if (options.json) {
-        std::cout << result.text << '\n';
+        const nlohmann::ordered_json parsed = nlohmann::ordered_json::parse(result.text, nullptr, false);
+        std::cout << Style().json(parsed.is_array() ? withNativePaths(parsed) : std::string(result.text)) << '\n';
         return 0;
     }
     const std::optional<json> groups = engineArray(result.text);
@@ -313,7 +199,7 @@ int runDrives(bool asJson) {
         return 1;
     }
     if (asJson) {
-        std::cout << result.text << '\n';
+        std::cout << Style().json(result.text) << '\n';
         return 0;
     }
     const std::optional<json> drives = engineArray(result.text);
@@ -336,37 +222,72 @@ int runScanMft(const std::string& letter) {
         reportError(engineError("The volume could not be read."));
         return 1;
     }
-    std::cout << result.text << '\n';
+    std::cout << Style().json(result.text) << '\n';
     return 0;
 }
 
-int runDelete(const std::vector<std::string>& paths, bool recycle, bool assumeYes) {
+namespace {
+
+// How many entries a folder holds, links not followed; what a recursive
+// delete will remove besides the folder itself.
+uint64_t entriesBelow(const std::filesystem::path& folder) {
+    uint64_t count = 0;
+    std::error_code error;
+    for (std::filesystem::recursive_directory_iterator it(
+             folder, std::filesystem::directory_options::skip_permission_denied, error), end;
+         !error && it != end; it.increment(error)) {
+        ++count;
+    }
+    return count;
+}
+
+std::string entriesText(uint64_t count) {
+    return std::to_string(count) + (count == 1 ? " entry" : " entries");
+}
+
+}  // namespace
+
+int runDelete(const DeleteOptions& options) {
     const Style style;
     const bool promptTerminal = isTerminal(stderr);
     int status = 0;
-    for (const std::string& typed : paths) {
+    for (const std::string& typed : options.paths) {
         const std::string path = enginePathOf(typed);
         if (path.empty()) {
-            reportError(typed + ": not a path the index can hold on a mapped drive.");
+            reportError(typed + ": " + noEnginePathReason(typed));
             status = 1;
             continue;
         }
-        if (!assumeYes) {
-            const std::string shown = promptTerminal ? escapeControls(displayPath(path)) : displayPath(path);
-            std::fprintf(stderr, "%s %s? [y/N] ", recycle ? "Recycle" : "Delete", shown.c_str());
+        const std::string shownPath = displayPath(path);
+        // A folder goes only when asked for with everything in it, as rm -r.
+        std::error_code error;
+        const std::filesystem::path native = fileSystemPath(shownPath);
+        const bool folder = std::filesystem::symlink_status(native, error).type() ==
+                            std::filesystem::file_type::directory;
+        const uint64_t inside = folder && options.recursive ? entriesBelow(native) : 0;
+        if (folder && !options.recursive) {
+            reportError(shownPath + ": is a folder; delete -r removes it with everything in it");
+            status = 1;
+            continue;
+        }
+        const std::string what = (folder ? "folder " : "") + shownPath +
+                                 (folder ? " and the " + entriesText(inside) + " in it" : std::string());
+        if (!options.assumeYes) {
+            const std::string shown = promptTerminal ? escapeControls(what) : what;
+            std::fprintf(stderr, "%s %s? [y/N] ", options.recycle ? "Recycle" : "Delete", shown.c_str());
             std::fflush(stderr);
             const std::optional<std::string> answer = readInputLine(nullptr);
             if (!answer || (*answer != "y" && *answer != "Y" && *answer != "yes")) {
-                std::cout << "Skipped " << style.shown(displayPath(path)) << '\n';
+                std::cout << "Skipped " << style.shown(shownPath) << '\n';
                 continue;
             }
         }
-        if (!zent_delete_path(path.c_str(), recycle)) {
-            reportError(displayPath(path) + ": " + engineError("Delete failed."));
+        if (!zent_delete_path(path.c_str(), options.recycle)) {
+            reportError(shownPath + ": " + engineError("Delete failed."));
             status = 1;
             continue;
         }
-        std::cout << (recycle ? "Recycled " : "Deleted ") << style.shown(displayPath(path)) << '\n';
+        std::cout << (options.recycle ? "Recycled " : "Deleted ") << style.shown(what) << '\n';
     }
     return status;
 }

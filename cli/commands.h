@@ -1,5 +1,6 @@
 // The host's commands. Each returns the process exit status: 0 done, 1 a
-// failed operation (the engine's error is on stderr), 2 a usage error.
+// failed operation (the engine's error is on stderr) or, for a search, no
+// match, 2 a usage error.
 #pragma once
 
 #include <cstdint>
@@ -8,20 +9,19 @@
 #include <vector>
 
 #include "cli/engine_session.h"
+#include "cli/match_listing.h"
 
 struct SearchOptions {
     IndexRequest index;
-    uint32_t limit = 20;
-    std::string extensions;
-    uint32_t categoryMask = 0;
-    uint64_t minSize = 0;
-    uint64_t maxSize = std::numeric_limits<uint64_t>::max();
-    int64_t createdFrom = std::numeric_limits<int64_t>::min();
-    int64_t createdTo = std::numeric_limits<int64_t>::max();
+    EngineQuery engine;  // the query text is added per search
+    uint64_t limit = 0;  // 0: every match on a pipe, 20 on a terminal and per interactive query
     bool details = false;
     bool json = false;
     bool timing = false;
-    bool fresh = false;  // one-shot search: catch up with the disk before answering
+    bool fresh = false;   // one-shot search: catch up with the disk before answering
+    bool print0 = false;  // paths ended by NUL, for xargs -0
+    bool quiet = false;   // no notes or warnings on stderr
+    bool verbose = false; // also say how old the cache is
     std::string sort;     // a sort: key ("size", "modified-asc"), empty for rank
     bool caseSensitive = false;
 };
@@ -36,7 +36,7 @@ struct DuplicateOptions {
 
 // The query the engine is asked: sort: and case: terms for --sort and
 // --case-sensitive, then the typed query.
-std::string engineQuery(const SearchOptions& options, const std::string& query);
+std::string queryWithOptions(const SearchOptions& options, const std::string& query);
 bool isSortKey(const std::string& key);
 
 // The query language, as search --help shows it.
@@ -48,7 +48,14 @@ int runIndex(const IndexRequest& request);
 int runDuplicates(const DuplicateOptions& options);
 int runDrives(bool json);
 int runScanMft(const std::string& letter);
-int runDelete(const std::vector<std::string>& paths, bool recycle, bool assumeYes);
+struct DeleteOptions {
+    std::vector<std::string> paths;
+    bool recycle = false;
+    bool recursive = false;  // folders too, with everything in them
+    bool assumeYes = false;
+};
+
+int runDelete(const DeleteOptions& options);
 
 // Category names (video, audio, compressed, image, executable, folder,
 // other) to the engine's mask; false for an unknown name.

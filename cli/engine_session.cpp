@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "base/drive_letter.h"
 #include "cli/console.h"
 #include "cli/host_text.h"
 #include "cli/progress_bar.h"
@@ -12,7 +13,8 @@
 namespace {
 
 std::string scopeName(const IndexRequest& request) {
-    return request.allDrives ? std::string("all drives") : request.drive.substr(0, 1) + ":";
+    if (request.allDrives) return "all drives";
+    return std::string(1, static_cast<char>(normalizeDriveLetter(request.drive.c_str()))) + ":";
 }
 
 std::string withSeparators(int64_t value) {
@@ -49,6 +51,13 @@ void reportError(const std::string& text) {
     // Errors often quote a file name.
     const std::string shown = isTerminal(stderr) ? escapeControls(text) : text;
     std::fprintf(stderr, "kestrion: %s\n", shown.c_str());
+}
+
+bool driveIsMapped(const IndexRequest& request) {
+    if (request.allDrives) return true;
+    const std::string problem = unmappedDriveText(normalizeDriveLetter(request.drive.c_str()));
+    if (!problem.empty()) reportError(problem);
+    return problem.empty();
 }
 
 bool openIndex(const IndexRequest& request, bool* fromCache) {

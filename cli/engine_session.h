@@ -10,6 +10,10 @@ struct IndexRequest {
     bool includeDirectories = true;
 };
 
+// False, after saying how to map it, when the request's drive stands for
+// no folder.
+bool driveIsMapped(const IndexRequest& request);
+
 // Loads the cache or, failing that, indexes; false with the engine's error
 // on stderr when no index became ready. fromCache tells which.
 bool openIndex(const IndexRequest& request, bool* fromCache = nullptr);

@@ -125,14 +125,61 @@ std::optional<int64_t> parseDate(std::string_view text) {
     return static_cast<int64_t>(local);
 }
 
-std::string escapeControls(std::string_view text) {
+namespace {
+
+// The length in bytes of a character at text[i] that a terminal would obey
+// or that reorders or splits what it shows: C1 controls (U+009B opens a
+// sequence, U+009D a title), the bidirectional controls (U+202E shows
+// "gnp.exe" as "exe.png") and the line and paragraph separators; 0 for any
+// other character. codePoint receives the character.
+size_t unsafeSequenceAt(std::string_view text, size_t i, char32_t& codePoint) {
+    const auto at = [&](size_t k) { return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0u; };
+    const unsigned lead = at(0);
+    if (lead == 0xC2 && at(1) >= 0x80 && at(1) < 0xA0) {
+        codePoint = at(1);
+        return 2;
+    }
+    if (lead == 0xD8 && at(1) == 0x9C) {  // U+061C arabic letter mark
+        codePoint = 0x061C;
+        return 2;
+    }
+    if (lead == 0xE2 && (at(1) == 0x80 || at(1) == 0x81) && at(2) >= 0x80 && at(2) < 0xC0) {
+        const char32_t point = 0x2000 + ((at(1) & 0x3F) << 6) + (at(2) & 0x3F);
+        const bool unsafe = point == 0x200E || point == 0x200F || (point >= 0x2028 && point <= 0x202E) ||
+                            (point >= 0x2066 && point <= 0x2069);
+        if (unsafe) {
+            codePoint = point;
+            return 3;
+        }
+    }
+    return 0;
+}
+
+void appendEscapedPoint(std::string& out, char32_t codePoint) {
+    char escaped[8];
+    std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(codePoint));
+    out += escaped;
+}
+
+// Both escapes in one pass: plain text writes C0 and DEL as ls -b does;
+// inside a JSON text C0 is escaped already, and DEL becomes \u007f.
+std::string escapedForTerminal(std::string_view text, bool json) {
     std::string shown;
     shown.reserve(text.size());
     char escaped[8];
     for (size_t i = 0; i < text.size(); ++i) {
         const auto byte = static_cast<unsigned char>(text[i]);
-        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
-        if (byte == '\t') {
+        char32_t codePoint = 0;
+        if (json && byte == 0x7F) {
+            appendEscapedPoint(shown, 0x7F);
+        } else if (json || byte >= 0x80) {
+            if (const size_t length = byte >= 0x80 ? unsafeSequenceAt(text, i, codePoint) : 0) {
+                appendEscapedPoint(shown, codePoint);
+                i += length - 1;
+            } else {
+                shown += static_cast<char>(byte);
+            }
+        } else if (byte == '\t') {
             shown += "\\t";
         } else if (byte == '\n') {
             shown += "\\n";
@@ -141,14 +188,17 @@ std::string escapeControls(std::string_view text) {
         } else if (byte < 0x20 || byte == 0x7F) {
             std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
             shown += escaped;
-        } else if (byte == 0xC2 && next >= 0x80 && next < 0xA0) {
-            // U+0080 to U+009F: C1 controls, which terminals obey as well (U+009B opens a sequence).
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", next);
-            shown += escaped;
-            ++i;
         } else {
             shown += static_cast<char>(byte);
         }
     }
     return shown;
 }
+
+}  // namespace
+
+std::string escapeControls(std::string_view text) { return escapedForTerminal(text, false); }
+
+// Inside a JSON text these characters can only stand in strings, where
+// \uXXXX means the same character: the text stays valid and exact.
+std::string terminalSafeJson(std::string_view json) { return escapedForTerminal(json, true); }

@@ -9,10 +9,14 @@
 #include <stdbool.h>
 #include <stdint.h>
 
-#if defined(_WIN32)
+// The engine's own build defines KESTRION_BUILDING_ENGINE and exports these
+// by name; a host sees plain declarations (and links or loads the library).
+#if defined(KESTRION_BUILDING_ENGINE) && defined(_WIN32)
 #define KESTRION_API __declspec(dllexport)
-#else
+#elif defined(KESTRION_BUILDING_ENGINE)
 #define KESTRION_API __attribute__((visibility("default")))
+#else
+#define KESTRION_API
 #endif
 
 // Flags are one byte and any non-zero value means true, as callers in other

@@ -115,6 +115,20 @@ TEST_F(KestrionCliExe, FindsTwoCopiesAsOneGroup) {
     EXPECT_NE(result.out.find("Total reclaimable: 1.0 MB in 1 group\r\n"), std::string::npos) << result.out;
 }
 
+// The Windows way to ask for help, and a pipe's rows: one path a line.
+TEST_F(KestrionCliExe, SlashQuestionMarkPrintsTheHelpAndAPipeGetsPaths) {
+    Outcome result = run(L"/?");
+    EXPECT_EQ(result.status, 0u) << result.err;
+    EXPECT_NE(result.out.find("Usage:"), std::string::npos) << result.out;
+    tree.writeFile("caf\xc3\xa9.txt");
+    result = run(L"search --drive L caf");
+    EXPECT_EQ(result.status, 0u) << result.err;
+    EXPECT_EQ(result.out, "L:\\caf\xc3\xa9.txt\r\n");
+    result = run(L"search --drive L nothing-like-this");
+    EXPECT_EQ(result.status, 1u);
+    EXPECT_EQ(result.out, "");
+}
+
 TEST_F(KestrionCliExe, UsageErrorsAndFailedOperationsHaveTheirOwnStatus) {
     Outcome result = run(L"search --limit 0 x");
     EXPECT_EQ(result.status, 2u);

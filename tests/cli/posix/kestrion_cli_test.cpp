@@ -2,6 +2,9 @@
 // mapped to a temp folder, the cache in another.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,11 +12,14 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "include/kestrion.h"
 #include "tests/support/temp_tree.h"
@@ -51,6 +57,8 @@ class KestrionCli : public ::testing::Test {
 protected:
     TempTree tree{u'T'};
     TempTree cache{u'Q'};
+    // No service unless a test starts one: the folder does not exist.
+    fs::path runtimeFolder = cache.nativePath("no-runtime");
 
     // onTerminal: stdout and stderr are a pseudo-terminal (through script(1)),
     // whose line ends come back as "\r\n" and are read as "\n".
@@ -61,6 +69,7 @@ protected:
         drives += tree.nativePath().string();
         std::string command = "KESTRION_DRIVES=";
         command.append(shellQuoted(drives)).append(" XDG_CACHE_HOME=").append(shellQuoted(cache.nativePath("xdg").string()));
+        command.append(" XDG_RUNTIME_DIR=").append(shellQuoted(runtimeFolder.string()));
         command.append(" NO_COLOR=1 ").append(shellQuoted(builtProgram().string()));
         for (const std::string& argument : arguments) command.append(" ").append(shellQuoted(argument));
         if (onTerminal) command = "script -qec " + shellQuoted(command) + " /dev/null";
@@ -77,7 +86,9 @@ protected:
     }
 };
 
-TEST_F(KestrionCli, SearchPrintsTheEnginesJsonUnchanged) {
+// --json keeps every member of the engine's rows, in the engine's order and
+// bytes, and adds the native path after the engine's path.
+TEST_F(KestrionCli, SearchJsonIsTheEnginesRowsWithNativePaths) {
     tree.writeFile("foo.txt", "x");
     tree.writeFile("docs/food.md", "y");
     tree.writeFile("other.bin", "z");
@@ -85,13 +96,20 @@ TEST_F(KestrionCli, SearchPrintsTheEnginesJsonUnchanged) {
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out.substr(0, 26), "[{\"name\":\"foo.txt\",\"path\":");
     EXPECT_EQ(result.out.find("other.bin"), std::string::npos);
+    EXPECT_NE(result.out.find("\"nativePath\":\"" + tree.nativePath("docs/food.md").string() + "\""),
+              std::string::npos)
+        << result.out;
 
     // The same query asked of the engine here, over the index the program cached.
     setenv("XDG_CACHE_HOME", cache.nativePath("xdg").c_str(), 1);
     ASSERT_TRUE(zent_load_cached_index("T", true, false));
     char* answer = zent_search_files_json("name:foo", nullptr, 0, UINT64_MAX, INT64_MIN, INT64_MAX, 5, false, 0);
     ASSERT_NE(answer, nullptr);
-    EXPECT_EQ(result.out, std::string(answer) + "\n");
+    std::string withoutNative = result.out;
+    for (size_t at; (at = withoutNative.find(",\"nativePath\":\"")) != std::string::npos;) {
+        withoutNative.erase(at, withoutNative.find('"', at + 15) + 1 - at);
+    }
+    EXPECT_EQ(withoutNative, std::string(answer) + "\n");
     zent_free_string(answer);
     zent_unload_index();
     unsetenv("XDG_CACHE_HOME");
@@ -106,12 +124,9 @@ TEST_F(KestrionCli, DetailsShowReadableSizesDatesAndNativePaths) {
     EXPECT_NE(result.out.find(tree.nativePath("report.txt").string()), std::string::npos) << result.out;
 }
 
-TEST_F(KestrionCli, NoMatchIsNoFailureButABadRegexIs) {
+TEST_F(KestrionCli, ABadRegexIsAFailure) {
     tree.writeFile("a.txt");
-    Outcome result = run({"search", "--drive", "T", "nothing-like-this"});
-    EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.out, "No matches\n");
-    result = run({"search", "--drive", "T", "regex:(abc"});
+    Outcome result = run({"search", "--drive", "T", "regex:(abc"});
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.err.find("Invalid regex query."), std::string::npos) << result.err;
     // A second bad expression is reported too, a plain query after it is no failure.
@@ -248,40 +263,70 @@ TEST_F(KestrionCli, DeleteAsksUnlessTold) {
     EXPECT_FALSE(result.err.empty());
 }
 
-// Names with control characters: escaped on a terminal, one row each, so
-// none can recolour or move the terminal or pass for two rows; exact in JSON.
+// Names with control characters, bidirectional controls or line separators:
+// escaped on a terminal, one row each, so none can recolour or move the
+// terminal, pass for two rows or show its letters in another order
+// (bidi\u202Egnp.ctl would read as bidiltc.png); in JSON on a terminal as
+// \uXXXX escapes of the same names; exact when redirected.
 TEST_F(KestrionCli, ControlCharactersInNamesAreEscapedOnATerminal) {
     const struct {
         const char* name;
         const char* shown;
-        const char* json;
+        const char* json;  // redirected
     } cases[] = {
         {"esc\x1b[31mred.ctl", "esc\\x1b[31mred.ctl", "esc\\u001b[31mred.ctl"},
         {"start\x01.ctl", "start\\x01.ctl", "start\\u0001.ctl"},
         {"tab\there.ctl", "tab\\there.ctl", "tab\\there.ctl"},
         {"two\nlines.ctl", "two\\nlines.ctl", "two\\nlines.ctl"},
         {"c1\xc2\x9b" "2J.ctl", "c1\\u009b2J.ctl", "c1\xc2\x9b" "2J.ctl"},
+        {"del\x7f.ctl", "del\\x7f.ctl", "del\x7f.ctl"},
+        {"nel\xc2\x85.ctl", "nel\\u0085.ctl", "nel\xc2\x85.ctl"},
+        {"osc\xc2\x9d" "0;t.ctl", "osc\\u009d0;t.ctl", "osc\xc2\x9d" "0;t.ctl"},
+        {"bidi\xe2\x80\xaegnp.ctl", "bidi\\u202egnp.ctl", "bidi\xe2\x80\xaegnp.ctl"},
+        {"isolate\xe2\x81\xa6x.ctl", "isolate\\u2066x.ctl", "isolate\xe2\x81\xa6x.ctl"},
+        {"line\xe2\x80\xa8sep.ctl", "line\\u2028sep.ctl", "line\xe2\x80\xa8sep.ctl"},
     };
+    const size_t count = std::size(cases);
     for (const auto& c : cases) tree.writeFile(c.name, "x");
+    const std::string copy(2 * 1024 * 1024, 'c');
+    tree.writeFile("dup\xe2\x80\xae" "A.bin", copy);
+    tree.writeFile("dup\xe2\x80\xae" "B.bin", copy);
     ASSERT_EQ(run({"index", "--drive", "T"}).status, 0);  // no progress bar on the terminal below
 
-    const Outcome shown = run({"search", "--drive", "T", "--limit", "50", "ctl"}, {}, true);
-    EXPECT_EQ(shown.status, 0) << shown.out;
-    // The terminal also shows the cache-age note (standard error); one row per name besides it.
-    const size_t note = shown.out.find("kestrion: answered from the index cache");
-    EXPECT_NE(note, std::string::npos) << shown.out;
-    const std::string rows = note == std::string::npos ? shown.out : shown.out.substr(0, note) + shown.out.substr(shown.out.find('\n', note) + 1);
-    EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 5) << shown.out;
-    EXPECT_EQ(shown.out.find('\x1b'), std::string::npos) << shown.out;
-    EXPECT_EQ(shown.out.find('\x01'), std::string::npos) << shown.out;
-    EXPECT_EQ(shown.out.find('\t'), std::string::npos) << shown.out;
-    EXPECT_EQ(shown.out.find("\xc2\x9b"), std::string::npos) << shown.out;
+    // Notes of a cache still catching up share the terminal (standard error).
+    const auto withoutNotes = [](const std::string& text) {
+        std::string kept;
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);) {
+            if (!line.starts_with("kestrion: answered")) kept += line + "\n";
+        }
+        return kept;
+    };
+    const std::string rows = withoutNotes(run({"search", "--drive", "T", "--limit", "50", "ctl"}, {}, true).out);
+    const std::string onTerminal = withoutNotes(run({"search", "--drive", "T", "--json", "ctl"}, {}, true).out);
+    const Outcome redirected = run({"search", "--drive", "T", "--json", "ctl"});
+    EXPECT_EQ(redirected.status, 0) << redirected.err;
 
-    const Outcome json = run({"search", "--drive", "T", "--json", "--limit", "50", "ctl"});
-    EXPECT_EQ(json.status, 0) << json.err;
+    EXPECT_EQ(static_cast<size_t>(std::count(rows.begin(), rows.end(), '\n')), count) << rows;
+    for (const std::string& shown : {rows, onTerminal}) {
+        for (const char* raw : {"\x1b", "\x01", "\t", "\x7f", "\xc2\x85", "\xc2\x9b", "\xc2\x9d", "\xe2\x80\xae",
+                                "\xe2\x81\xa6", "\xe2\x80\xa8"}) {
+            EXPECT_EQ(shown.find(raw), std::string::npos) << shown;
+        }
+    }
+    // duplicates --json shows its paths the same way.
+    const std::string groups = run({"duplicates", "--drive", "T", "--json"}, {}, true).out;
+    EXPECT_NE(groups.find("dup\\u202eA.bin"), std::string::npos) << groups;
+    EXPECT_EQ(groups.find("\xe2\x80\xae"), std::string::npos) << groups;
+    // On a terminal the JSON still reads as the exact names.
+    const nlohmann::json parsed = nlohmann::json::parse(onTerminal, nullptr, false);
+    ASSERT_TRUE(parsed.is_array()) << onTerminal;
+    std::vector<std::string> names;
+    for (const auto& row : parsed) names.push_back(row.value("name", ""));
     for (const auto& c : cases) {
-        EXPECT_NE(shown.out.find(c.shown), std::string::npos) << c.shown << "\n" << shown.out;
-        EXPECT_NE(json.out.find(c.json), std::string::npos) << c.json << "\n" << json.out;
+        EXPECT_NE(rows.find(c.shown), std::string::npos) << c.shown << "\n" << rows;
+        EXPECT_NE(redirected.out.find(c.json), std::string::npos) << c.json << "\n" << redirected.out;
+        EXPECT_THAT(names, ::testing::Contains(std::string(c.name)));
     }
 }
 
@@ -307,7 +352,7 @@ TEST_F(KestrionCli, DeleteRefusesNamesWithoutAnEnginePathAndTouchesNothing) {
 
 namespace {
 
-TEST_F(KestrionCli, OneShotSearchSaysTheCacheAgeAndFreshCatchesUpFirst) {
+TEST_F(KestrionCli, OneShotSearchSaysTheCacheAgeWhenAskedAndFreshCatchesUpFirst) {
     tree.writeFile("early.txt");
     Outcome result = run({"search", "--drive", "T", "early"});
     ASSERT_EQ(result.status, 0) << result.err;
@@ -316,14 +361,401 @@ TEST_F(KestrionCli, OneShotSearchSaysTheCacheAgeAndFreshCatchesUpFirst) {
     tree.writeFile("late.txt");
     result = run({"search", "--drive", "T", "early"});
     ASSERT_EQ(result.status, 0) << result.err;
-    EXPECT_THAT(result.err, ::testing::MatchesRegex(
-                                "kestrion: answered from the index cache saved [0-9]+ seconds? ago; --fresh looks at "
-                                "the disk first\n"));
+    EXPECT_EQ(result.err, "");  // quiet on a pipe unless asked
+    result = run({"--verbose", "search", "--drive", "T", "early"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_THAT(result.err, ::testing::StartsWith("kestrion: answered from the index cache saved ")) << result.err;
 
     result = run({"search", "--drive", "T", "--fresh", "late"});
     ASSERT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.out.rfind("late.txt", 0), 0u) << result.out;
-    EXPECT_EQ(result.err.find("answered from the index cache"), std::string::npos) << result.err;
+    EXPECT_EQ(result.out, tree.nativePath("late.txt").string() + "\n");
+    EXPECT_EQ(result.err, "");
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> linesOf(const std::string& text, char end = '\n') {
+    std::vector<std::string> lines;
+    std::string line;
+    std::istringstream in(text);
+    while (std::getline(in, line, end)) lines.push_back(line);
+    return lines;
+}
+
+// A pipe gets one native path per match (NUL-ended with -0), every match,
+// and nothing else: no notes on stderr, nothing on stdout and exit 1 when
+// nothing matches. Options may stand before or after the command, filters
+// need no query, lists repeat or take commas.
+TEST_F(KestrionCli, PipeConventions) {
+    tree.writeFile("report.txt", "r");
+    tree.writeFile("notes/report-2.txt", "n");
+    tree.writeFile("photo.jpg", "p");
+    tree.writeFile("a.pdf", "a");
+    ASSERT_EQ(run({"index", "--drive", "T"}).status, 0);
+    const std::string report = tree.nativePath("report.txt").string();
+    const std::string report2 = tree.nativePath("notes/report-2.txt").string();
+    const std::string photo = tree.nativePath("photo.jpg").string();
+    const std::string pdf = tree.nativePath("a.pdf").string();
+    const struct {
+        std::vector<std::string> arguments;
+        int status;
+        std::string out;
+        bool anyOrder;
+    } cases[] = {
+        {{"search", "--drive", "T", "report"}, 0, report + "\n" + report2 + "\n", false},
+        {{"--drive", "T", "search", "report", "-0"}, 0, report + '\0' + report2 + '\0', false},
+        {{"search", "report", "--print0", "--drive", "T"}, 0, report + '\0' + report2 + '\0', false},
+        {{"search", "--drive", "T", "--limit", "1", "report"}, 0, report + "\n", false},
+        {{"--limit", "1", "search", "--drive", "T", "report"}, 0, report + "\n", false},
+        {{"search", "--drive", "T", "nothing-like-this"}, 1, "", false},
+        {{"search", "--drive", "T", "--ext", "jpg,pdf"}, 0, pdf + "\n" + photo + "\n", true},
+        {{"search", "--drive", "T", "--ext", "jpg", "--ext", "pdf"}, 0, pdf + "\n" + photo + "\n", true},
+        {{"search", "--drive", "T", "--ext", "jpg;pdf", "photo"}, 0, photo + "\n", false},
+        {{"search", "--drive", "T", "--category", "image", "photo"}, 0, photo + "\n", false},
+        {{"search", "--drive", "T", "--category", "image,other", "--category", "folder", "--ext", "jpg"},
+         0, photo + "\n", false},
+        {{"search", "--drive", "T", "--category", "video"}, 1, "", false},
+    };
+    for (const auto& c : cases) {
+        const Outcome result = run(c.arguments);
+        const std::string shown = ::testing::PrintToString(c.arguments);
+        EXPECT_EQ(result.status, c.status) << shown << result.err;
+        EXPECT_EQ(result.err, "") << shown;
+        if (c.anyOrder) {
+            std::vector<std::string> got = linesOf(result.out), want = linesOf(c.out);
+            std::sort(got.begin(), got.end());
+            std::sort(want.begin(), want.end());
+            EXPECT_EQ(got, want) << shown;
+        } else {
+            EXPECT_EQ(result.out, c.out) << shown;
+        }
+    }
+    // JSON stays a JSON text when nothing matches.
+    const Outcome none = run({"search", "--drive", "T", "--json", "nothing-like-this"});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.out, "[]\n");
+    // A letter that stands for no folder says how to map it, in Linux words.
+    const Outcome unmapped = run({"search", "--drive", "U", "report"});
+    EXPECT_EQ(unmapped.status, 1);
+    EXPECT_EQ(unmapped.out, "");
+    EXPECT_EQ(unmapped.err,
+              "kestrion: drive U is not mapped: set KESTRION_DRIVES (for example KESTRION_DRIVES='C=/;U=/mnt/data')\n");
+}
+
+// The engine answers at most 5000 rows a call; a pipe still gets every
+// match once, and --limit bounds it.
+TEST_F(KestrionCli, APipeGetsEveryMatchPastTheEnginesAnswer) {
+    const int files = 5600;
+    for (int i = 0; i < files; ++i) {
+        std::string name(1, 'd');
+        name.append(std::to_string(i % 4)).append("/item").append(std::to_string(i)).append(".dat");
+        tree.writeFile(name, std::string(static_cast<size_t>(i % 50), 'x'));
+    }
+    tree.writeFile("other.txt", "o");
+    ASSERT_EQ(run({"index", "--drive", "T"}).status, 0);
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"search", "--drive", "T", "item"}, {"search", "--drive", "T", "--ext", "dat"}}) {
+        const Outcome result = run(arguments);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        std::vector<std::string> lines = linesOf(result.out);
+        std::sort(lines.begin(), lines.end());
+        EXPECT_EQ(lines.size(), static_cast<size_t>(files)) << arguments.back();
+        EXPECT_EQ(std::unique(lines.begin(), lines.end()), lines.end()) << "a path listed twice";
+        EXPECT_TRUE(std::binary_search(lines.begin(), lines.end(), tree.nativePath("d3/item5599.dat").string()));
+    }
+    // Folders of one name share category, size and time: their paths tell them apart.
+    std::vector<std::string> folders;
+    for (int i = 0; i < 5100; ++i) {
+        std::string folder = tree.nativePath("f").string();
+        folder.append("/").append(std::to_string(i % 7)).append("/").append(std::to_string(i)).append("/same");
+        fs::create_directories(folder);
+        folders.push_back(folder);
+    }
+    std::sort(folders.begin(), folders.end());
+    ASSERT_EQ(run({"index", "--drive", "T"}).status, 0);
+    const Outcome same = run({"search", "--drive", "T", "--category", "folder", "same"});
+    EXPECT_EQ(same.status, 0) << same.err;
+    EXPECT_EQ(same.err, "");
+    std::vector<std::string> listed = linesOf(same.out);
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, folders);
+
+    const Outcome limited = run({"search", "--drive", "T", "--limit", "5100", "-0", "item"});
+    EXPECT_EQ(linesOf(limited.out, '\0').size(), 5100u);
+    const Outcome json = run({"search", "--drive", "T", "--json", "item"});
+    const nlohmann::json rows = nlohmann::json::parse(json.out, nullptr, false);
+    ASSERT_TRUE(rows.is_array());
+    EXPECT_EQ(rows.size(), static_cast<size_t>(files));
+}
+
+// delete needs -r for a folder, as rm does, and says what goes with it.
+TEST_F(KestrionCli, DeleteRefusesAFolderWithoutRecursive) {
+    tree.writeFile("box/a.txt", "a");
+    tree.writeFile("box/inner/b.txt", "b");
+    const std::string box = tree.nativePath("box").string();
+    Outcome result = run({"delete", "--yes", box});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "kestrion: " + box + ": is a folder; delete -r removes it with everything in it\n");
+    EXPECT_TRUE(fs::exists(tree.nativePath("box/inner/b.txt")));
+    result = run({"delete", "-r", box}, "n\n");
+    EXPECT_EQ(result.err, "Delete folder " + box + " and the 3 entries in it? [y/N] ");
+    EXPECT_TRUE(fs::exists(tree.nativePath("box/inner/b.txt")));
+    result = run({"delete", "-r", "-y", box});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "Deleted folder " + box + " and the 3 entries in it\n");
+    EXPECT_FALSE(fs::exists(box));
+}
+
+bool fileHolds(const fs::path& file, const std::string& bytes) {
+    return readAll(file).find(bytes) != std::string::npos;
+}
+
+std::string utf16le(const std::string& ascii) {
+    std::string units;
+    for (const char c : ascii) units += std::string{c, '\0'};
+    return units;
+}
+
+// Ctrl-C ends an interactive session with 130, and what the session learned
+// from the disk is in the cache for the next run.
+TEST_F(KestrionCli, InterruptSavesWhatTheSessionLearned) {
+    tree.writeFile("early.txt");
+    ASSERT_EQ(run({"index", "--drive", "T"}).status, 0);
+    const std::string drives = "C=/;T=" + tree.nativePath().string();
+    const std::string cacheHome = cache.nativePath("xdg").string();
+    const std::string program = builtProgram().string();
+    int input[2], output[2];
+    ASSERT_EQ(pipe(input), 0);
+    ASSERT_EQ(pipe(output), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(input[0], 0);
+        dup2(output[1], 1);
+        close(input[1]);
+        close(output[0]);
+        setenv("KESTRION_DRIVES", drives.c_str(), 1);
+        setenv("XDG_CACHE_HOME", cacheHome.c_str(), 1);
+        execl(program.c_str(), program.c_str(), "--drive", "T", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(input[0]);
+    close(output[1]);
+    tree.writeFile("learned-late.txt");
+    // Asks until the session has seen the new file (its watcher or its walk).
+    std::string seen;
+    for (int round = 0; round < 200 && seen.find("learned-late.txt") == std::string::npos; ++round) {
+        ASSERT_EQ(write(input[1], "learned\n", 8), 8);
+        char buffer[4096];
+        const ssize_t got = read(output[0], buffer, sizeof buffer);
+        if (got > 0) seen.append(buffer, static_cast<size_t>(got));
+        usleep(50 * 1000);
+    }
+    ASSERT_NE(seen.find("learned-late.txt"), std::string::npos) << seen;
+    kill(child, SIGINT);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    close(input[1]);
+    close(output[0]);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    bool saved = false;
+    for (const auto& entry : fs::recursive_directory_iterator(cacheHome)) {
+        if (entry.is_regular_file() && fileHolds(entry.path(), utf16le("learned-late.txt"))) saved = true;
+    }
+    EXPECT_TRUE(saved) << "the cache misses what the session learned";
+}
+
+// The interactive history outlives the session, in the XDG state folder,
+// readable only by the user, as is the cache the host creates.
+TEST_F(KestrionCli, HistoryAndCacheAreKeptForTheUserAlone) {
+    tree.writeFile("kept.txt");
+    ASSERT_EQ(run({"index", "--drive", "T"}).status, 0);
+    setenv("XDG_STATE_HOME", cache.nativePath("state").c_str(), 1);
+    const Outcome session = run({"--drive", "T"}, "kept\n", true);
+    unsetenv("XDG_STATE_HOME");
+    EXPECT_EQ(session.status, 0) << session.out;
+    const fs::path history = cache.nativePath("state/kestrion/history");
+    EXPECT_TRUE(fileHolds(history, "kept")) << session.out;
+    EXPECT_EQ(fs::status(history).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    for (const auto& entry : fs::recursive_directory_iterator(cache.nativePath("xdg"))) {
+        const fs::perms allowed = entry.is_directory() ? fs::perms::owner_all
+                                                       : fs::perms::owner_read | fs::perms::owner_write;
+        EXPECT_EQ(fs::status(entry.path()).permissions() & fs::perms::all, allowed) << entry.path();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+int connectTo(const fs::path& socketPath) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Sends bytes on a connection of its own, ends its side, and reads the
+// answer to its end.
+std::string talk(const fs::path& socketPath, const std::string& request) {
+    const int fd = connectTo(socketPath);
+    if (fd < 0) return "(no connection)";
+    send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    shutdown(fd, SHUT_WR);
+    std::string answer;
+    char buffer[4096];
+    for (ssize_t got; (got = recv(fd, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, static_cast<size_t>(got));
+    close(fd);
+    return answer;
+}
+
+class KestrionService : public KestrionCli {
+protected:
+    void SetUp() override {
+        runtimeFolder = cache.nativePath("runtime");
+        fs::create_directories(runtimeFolder);
+        fs::permissions(runtimeFolder, fs::perms::owner_all);
+        socketPath = runtimeFolder / "kestrion" / "service.sock";
+    }
+    void TearDown() override {
+        if (service > 0) stop();
+    }
+
+    // Starts `kestrion serve --drive T` and waits for its socket.
+    void start(const std::vector<std::pair<std::string, std::string>>& environment = {}) {
+        const std::string drives = "C=/;T=" + tree.nativePath().string();
+        const std::string program = builtProgram().string();
+        const std::string cacheHome = cache.nativePath("xdg").string();
+        const std::string err = cache.nativePath("service-err.txt").string();
+        service = fork();
+        if (service == 0) {
+            const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(errFd, 2);
+            setenv("KESTRION_DRIVES", drives.c_str(), 1);
+            setenv("XDG_CACHE_HOME", cacheHome.c_str(), 1);
+            setenv("XDG_RUNTIME_DIR", runtimeFolder.c_str(), 1);
+            for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
+            execl(program.c_str(), program.c_str(), "serve", "--drive", "T", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        for (int round = 0; round < 400; ++round) {
+            if (const int fd = connectTo(socketPath); fd >= 0) {
+                close(fd);
+                return;
+            }
+            usleep(25 * 1000);
+        }
+        FAIL() << "the service did not start: " << readAll(err);
+    }
+    // SIGTERM; the service's exit status.
+    int stop() {
+        kill(service, SIGTERM);
+        int status = 0;
+        waitpid(service, &status, 0);
+        service = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string request(const std::string& query) const {
+        return "{\"version\":1,\"drives\":\"C=/;T=" + tree.nativePath().string() +
+               "\",\"drive\":\"T\",\"allDrives\":false,\"includeDirectories\":true,\"query\":\"" + query +
+               "\",\"extensions\":\"\",\"minSize\":0,\"maxSize\":18446744073709551615,\"createdFrom\":"
+               "-9223372036854775808,\"createdTo\":9223372036854775807,\"categoryMask\":0,\"details\":false,"
+               "\"limit\":0}\n";
+    }
+
+    pid_t service = -1;
+    fs::path socketPath;
+};
+
+// A running service answers one-shot searches, current with the disk; when
+// it is gone the host answers from the cache and says so once.
+TEST_F(KestrionService, AnswersCurrentSearchesAndTheHostFallsBackOnce) {
+    tree.writeFile("early.txt");
+    start();
+    EXPECT_EQ(fs::status(socketPath).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    Outcome result = run({"search", "--drive", "T", "early"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, tree.nativePath("early.txt").string() + "\n");
+    EXPECT_EQ(result.err, "");
+    tree.writeFile("arrived.txt");
+    for (int round = 0; round < 200 && result.out.find("arrived.txt") == std::string::npos; ++round) {
+        usleep(50 * 1000);
+        result = run({"search", "--drive", "T", "arrived"});
+    }
+    EXPECT_EQ(result.out, tree.nativePath("arrived.txt").string() + "\n") << "the service does not follow the disk";
+    // Paths travel NUL-ended: a name may hold a line break.
+    tree.writeFile("two\nlines-late.txt");
+    for (int round = 0; round < 200 && result.out.find("lines-late") == std::string::npos; ++round) {
+        usleep(50 * 1000);
+        result = run({"search", "--drive", "T", "-0", "lines-late"});
+    }
+    EXPECT_EQ(result.out, tree.nativePath("two\nlines-late.txt").string() + '\0');
+    const Outcome json = run({"search", "--drive", "T", "--json", "early"});
+    EXPECT_NE(json.out.find("\"nativePath\":\"" + tree.nativePath("early.txt").string() + "\""), std::string::npos)
+        << json.out;
+
+    EXPECT_EQ(stop(), 143);
+    EXPECT_FALSE(fs::exists(socketPath));
+    result = run({"search", "--drive", "T", "early"});
+    EXPECT_EQ(result.out, tree.nativePath("early.txt").string() + "\n");
+    EXPECT_THAT(result.err, ::testing::StartsWith("kestrion: no service runs (kestrion serve); answering from the "
+                                                  "index cache"));
+    result = run({"search", "--drive", "T", "early"});
+    EXPECT_EQ(result.err, "");  // said once
+}
+
+// Another user is refused (the host then answers from its cache); a bad, a
+// huge or an abandoned request costs only itself, and the service lives on.
+TEST_F(KestrionService, RefusesOtherUsersAndSurvivesBadRequests) {
+    tree.writeFile("early.txt");
+    for (int i = 0; i < 3000; ++i) tree.writeFile("many/item" + std::to_string(i) + ".txt");
+    start({{"KESTRION_SERVE_PEER_UID", std::to_string(getuid() + 1)}});
+    EXPECT_THAT(talk(socketPath, request("early")),
+                ::testing::HasSubstr("\"error\":\"ask elsewhere: the service answers its own user only\""));
+    const Outcome refused = run({"search", "--drive", "T", "early"});
+    EXPECT_EQ(refused.out, tree.nativePath("early.txt").string() + "\n");
+    EXPECT_THAT(refused.err, ::testing::StartsWith("kestrion: the service answers its own user only;"));
+    EXPECT_EQ(stop(), 143);
+
+    start();
+    const struct {
+        std::string request;
+        std::string error;
+    } bad[] = {
+        {"not json\n", "The request is not a JSON object."},
+        {"{\"version\":1}\n", "The request lacks a field or has one of the wrong type."},
+        {"{\"version\":7}\n", "The request is of another protocol version."},
+        {std::string(100000, 'x'), "The request is longer than 65536 bytes."},
+        {"{\"version\":1", "The request ended before its line break."},
+    };
+    for (const auto& c : bad) {
+        EXPECT_EQ(talk(socketPath, c.request), "{\"ok\":false,\"error\":\"" + c.error + "\"}\n")
+            << c.request.substr(0, 40);
+    }
+    // A client that reads a little of a long answer and leaves.
+    for (int round = 0; round < 3; ++round) {
+        const int fd = connectTo(socketPath);
+        ASSERT_GE(fd, 0);
+        const std::string line = request("item");
+        send(fd, line.data(), line.size(), MSG_NOSIGNAL);
+        char buffer[16];
+        EXPECT_GT(recv(fd, buffer, sizeof buffer, 0), 0);
+        close(fd);
+    }
+    const std::string whole = talk(socketPath, request("item"));
+    EXPECT_THAT(whole, ::testing::StartsWith("{\"ok\":true,\"rows\":3000,"));
+    EXPECT_EQ(std::count(whole.begin(), whole.end(), '\n'), 3001);
+    const Outcome alive = run({"search", "--drive", "T", "early"});
+    EXPECT_EQ(alive.out, tree.nativePath("early.txt").string() + "\n");
+    EXPECT_EQ(alive.err, "");
 }
 
 }  // namespace
