@@ -10,6 +10,7 @@
 #include <optional>
 #include <thread>
 
+#include "base/ascii.h"
 #include "cli/console.h"
 #include "cli/host_text.h"
 #include "cli/json_text.h"

@@ -195,10 +195,12 @@ TEST_F(KestrionCli, BadArgumentsExitTwoWithAMessage) {
         EXPECT_EQ(result.status, 2) << shown;
         EXPECT_FALSE(result.err.empty()) << shown;
     }
-    // A leap day and the widest offsets are dates.
+    // A leap day and the widest offsets are dates: accepted, and x matches
+    // nothing (exit 1, not a usage error).
     const Outcome leap =
         run({"search", "--drive", "T", "--created-after", "2024-02-29", "--created-before", "2024-03-01T00:00+23:59", "x"});
-    EXPECT_EQ(leap.status, 0) << leap.err;
+    EXPECT_EQ(leap.status, 1) << leap.err;
+    EXPECT_TRUE(leap.err.empty()) << leap.err;
 }
 
 TEST_F(KestrionCli, ScriptedInteractiveSearchPrintsRowsAndTiming) {
