@@ -170,6 +170,12 @@ int runSearch(const SearchOptions& options, const std::string& query) {
     if (!openIndex(options.index, &fromCache)) return 1;
     if (fromCache && options.fresh) {
         waitUntilCurrent(options.index);
+        // Rows the disk could not confirm are not a fresh answer.
+        if (const std::string failure = indexFailure(); !failure.empty()) {
+            reportError(failure);
+            zent_unload_index();
+            return 1;
+        }
     } else if (fromCache) {
         std::fprintf(stderr, "kestrion: answered from the index cache %s; --fresh looks at the disk first\n",
                      cacheAgeText(options.index).c_str());
@@ -198,6 +204,11 @@ int runInteractive(const SearchOptions& options) {
 int runIndex(const IndexRequest& request) {
     const auto start = std::chrono::steady_clock::now();
     if (!rebuildIndex(request)) return 1;
+    // A drive that could not be read keeps its last index; that is no index made now.
+    if (const std::string failure = indexFailure(); !failure.empty()) {
+        reportError(failure);
+        return 1;
+    }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     char line[96];
     std::snprintf(line, sizeof line, "Indexed %lld records in %.2f s\n",

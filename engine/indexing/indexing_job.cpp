@@ -73,6 +73,10 @@ void publishSuccess(const IndexingJob& job, int64_t recordCount, const std::vect
     state.indexing = false;
 }
 
+// A drive that could not be read while its cached index is installed is
+// offline: the rows stay searchable, the cache file stays as it was (only
+// a whole read replaces it), and a walked drive is watched for its return,
+// when it is walked again to catch up.
 void publishFailure(const IndexingJob& job, const std::string& error) {
     EngineState& state = engineState();
     std::lock_guard<std::mutex> control(state.controlLock);
@@ -80,8 +84,15 @@ void publishFailure(const IndexingJob& job, const std::string& error) {
     if (!job.cacheInstalled) {
         state.indexReady = false;
         state.indexedFileCount = 0;
+        setLastError(error.empty() ? "Unknown indexing error." : error);
+    } else if (job.allDrives) {
+        setLastError(error.empty() ? "Unknown indexing error." : error);
+    } else {
+        setLastError(driveOfflineMessage(job.driveLetter, error));
+        if (!readFromMft(job.driveLetter)) {
+            followDrives(job.driveLetter, job.includeDirectories, false, {IndexedDrive{job.driveLetter}}, true);
+        }
     }
-    setLastError(error.empty() ? "Unknown indexing error." : error);
     state.indexing = false;
 }
 

@@ -21,6 +21,15 @@ bool endsWithSeparator(std::u16string_view path) { return !path.empty() && path.
 
 }  // namespace
 
+bool walkRootReadable(std::u16string_view rootPath, std::string& errorText) {
+    FileAttributes rootAttributes;
+    const bool readable = readFileAttributes(rootPath, rootAttributes);
+    if (readable && rootAttributes.isDirectory) return true;
+    const uint32_t code = readable ? notAFolderCode : lastSystemError();
+    errorText = platformFailureMessage("Fallback indexing failed because drive root is not accessible.", code);
+    return false;
+}
+
 bool indexVolumeWalk(char16_t driveLetter, FileIndex& index, bool includeDirectories, const WorkTicket& ticket,
                      bool& cancelled, std::string& errorText) {
     const std::u16string root{driveLetter, u':', u'\\'};
@@ -31,14 +40,7 @@ bool indexFolderWalk(std::u16string_view rootPath, FileIndex& index, bool includ
                      bool& cancelled, std::string& errorText) {
     index = FileIndex{};
     cancelled = false;
-
-    FileAttributes rootAttributes;
-    const bool readable = readFileAttributes(rootPath, rootAttributes);
-    if (!readable || !rootAttributes.isDirectory) {
-        const uint32_t code = readable ? notAFolderCode : lastSystemError();
-        errorText = platformFailureMessage("Fallback indexing failed because drive root is not accessible.", code);
-        return false;
-    }
+    if (!walkRootReadable(rootPath, errorText)) return false;
 
     std::vector<FileRecord> records;
     records.reserve(240000);

@@ -34,3 +34,8 @@ bool indexVolumeWalk(char16_t driveLetter, FileIndex& index, bool includeDirecto
 // rootPath.
 bool indexFolderWalk(std::u16string_view rootPath, FileIndex& index, bool includeDirectories, const WorkTicket& ticket,
                      bool& cancelled, std::string& errorText);
+
+// The walk's first step: whether rootPath can be read as a folder; false
+// with the walk's own failure text in errorText when it cannot (a drive
+// unplugged, its folder removed or unmounted).
+bool walkRootReadable(std::u16string_view rootPath, std::string& errorText);

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <mutex>
+#include <string>
 #include <shared_mutex>
 #include <thread>
 #include <utility>
@@ -11,6 +12,8 @@
 #include "engine/core/errors.h"
 #include "engine/core/index_views.h"
 #include "engine/index/indexed_drive.h"
+#include "engine/indexing/drive_indexing.h"
+#include "engine/indexing/volume_walk.h"
 #include "engine/live/folder_reconcile.h"
 #include "engine/live/live_session.h"
 #include "platform/directory_watch.h"
@@ -28,29 +31,34 @@ constexpr auto idleWait = 250ms;
 // Without a watch the drive is walked again this often.
 constexpr auto unwatchedRewalk = 60s;
 
+enum class Reconciled { applied, offline, superseded };
+
 // Scans outside any lock, matches the scans with the records under the
 // shared lock (searches go on), then applies the differences under the
-// exclusive one. False when the session was superseded meanwhile.
-bool reconcile(LiveSession& session, const std::u16string& root, std::vector<DirectoryChange> changes) {
+// exclusive one. Scans taken while the drive's root could not be read
+// describe a drive unplugged or unmounted, not emptied: nothing is applied
+// and the drive is offline.
+Reconciled reconcile(LiveSession& session, const std::u16string& root, std::vector<DirectoryChange> changes) {
     std::vector<FolderScan> scans;
     for (const DirectoryChange& change : mergeChanges(std::move(changes))) {
-        if (!sessionCurrent(session)) return false;
+        if (!sessionCurrent(session)) return Reconciled::superseded;
         scans.push_back(scanFolder(change));
     }
+    if (std::string unreadable; !walkRootReadable(root, unreadable)) return Reconciled::offline;
     EngineState& state = engineState();
     const uint64_t firstReference = session.allDrives ? tagReference(root[0], 1) : 1;
     ReconcilePlan plan;
     uint64_t planned = 0;
     {
         IndexReadView index(state);
-        if (!sessionCurrent(session)) return false;
+        if (!sessionCurrent(session)) return Reconciled::superseded;
         planned = state.indexRevision.load();
         plan = planReconcile(*index, root, scans, session.includeDirectories, firstReference);
     }
     bool changed = false;
     {
         IndexWriteView index(state);
-        if (!sessionCurrent(session)) return false;
+        if (!sessionCurrent(session)) return Reconciled::superseded;
         // Another writer came between the two locks: match again, now holding the index.
         if (state.indexRevision.load() != planned) {
             plan = planReconcile(*index, root, scans, session.includeDirectories, firstReference);
@@ -64,12 +72,43 @@ bool reconcile(LiveSession& session, const std::u16string& root, std::vector<Dir
         }
     }
     if (changed) noteLiveChange(session);
-    return true;
+    return Reconciled::applied;
 }
 
-// catchingUp: cleared once the first walk is done, so a failure before then
-// still ends the session's catching up.
-void follow(const std::shared_ptr<LiveSession>& session, const std::u16string& root, bool& catchingUp) {
+void endCatchingUp(LiveSession& session, bool& catchingUp) {
+    if (!catchingUp) return;
+    catchingUp = false;
+    finishCatchingUp(session);
+}
+
+// While the root cannot be read the drive is offline: its records, and so
+// its cache file, stay as they were, and the last error says so. Once the
+// root is back the drive is walked again (walkFirst) to catch up. False
+// when the session ended first.
+bool waitWhileOffline(LiveSession& session, const std::u16string& root, bool& catchingUp, bool& walkFirst) {
+    std::string reason;
+    if (walkRootReadable(root, reason)) return true;
+    const std::string offline = driveOfflineMessage(root[0], reason);
+    if (sessionCurrent(session)) setLastError(offline);
+    // Set before catching up ends, so a caller waiting for that sees why.
+    endCatchingUp(session, catchingUp);
+    walkFirst = true;
+    while (sessionCurrent(session)) {
+        saveIfDue(session);
+        std::this_thread::sleep_for(idleWait);
+        if (!walkRootReadable(root, reason)) continue;
+        if (lastErrorText() == offline) clearLastError();
+        return true;
+    }
+    return false;
+}
+
+enum class Watched { ended, offline };
+
+// Follows the drive through one watch until the session ends or the drive
+// goes offline.
+Watched watchDrive(const std::shared_ptr<LiveSession>& session, const std::u16string& root, bool& catchingUp,
+                   bool& walkFirst) {
     DirectoryWatch watch;
     const uint32_t code = openDirectoryWatch(root, watch);
     if (code != 0 && sessionCurrent(*session)) {
@@ -80,11 +119,12 @@ void follow(const std::shared_ptr<LiveSession>& session, const std::u16string& r
     }
     // The watch is open before the first walk, so nothing changed after the
     // walk read a folder goes unseen.
-    if (catchingUp) {
-        const bool current = reconcile(*session, root, {{root, true}});
-        catchingUp = false;
-        finishCatchingUp(*session);
-        if (!current) return;
+    if (walkFirst) {
+        const Reconciled done = reconcile(*session, root, {{root, true}});
+        if (done == Reconciled::offline) return Watched::offline;
+        walkFirst = false;
+        endCatchingUp(*session, catchingUp);
+        if (done == Reconciled::superseded) return Watched::ended;
     }
     auto nextRewalk = std::chrono::steady_clock::now() + unwatchedRewalk;
     std::vector<DirectoryChange> changes;
@@ -94,16 +134,18 @@ void follow(const std::shared_ptr<LiveSession>& session, const std::u16string& r
             std::this_thread::sleep_for(idleWait);
             if (std::chrono::steady_clock::now() < nextRewalk) continue;
             nextRewalk = std::chrono::steady_clock::now() + unwatchedRewalk;
-            if (!reconcile(*session, root, {{root, true}})) return;
+            const Reconciled done = reconcile(*session, root, {{root, true}});
+            if (done != Reconciled::applied) return done == Reconciled::offline ? Watched::offline : Watched::ended;
             continue;
         }
         changes.clear();
         saveIfDue(*session);
         const size_t warned = watch.warning.size();
         if (const uint32_t failed = readDirectoryChanges(watch, changes, idleWait); failed != 0) {
-            if (!sessionCurrent(*session)) return;
+            if (!sessionCurrent(*session)) return Watched::ended;
+            if (std::string reason; !walkRootReadable(root, reason)) return Watched::offline;
             setLastError(platformFailureMessage("Live updates stopped watching this drive's folders.", failed));
-            return;
+            return Watched::ended;
         }
         if (changes.empty()) continue;
         const auto burstEnd = std::chrono::steady_clock::now() + longestBurst;
@@ -112,7 +154,19 @@ void follow(const std::shared_ptr<LiveSession>& session, const std::u16string& r
             if (readDirectoryChanges(watch, changes, quietGap) != 0 || changes.size() == before) break;
         }
         if (watch.warning.size() != warned && sessionCurrent(*session)) setLastError(watch.warning);
-        if (!reconcile(*session, root, std::move(changes))) return;
+        const Reconciled done = reconcile(*session, root, std::move(changes));
+        if (done != Reconciled::applied) return done == Reconciled::offline ? Watched::offline : Watched::ended;
+    }
+    return Watched::ended;
+}
+
+// catchingUp: cleared once the first walk is done (or the drive found
+// offline), so the session's catching up ends whatever happens after.
+void follow(const std::shared_ptr<LiveSession>& session, const std::u16string& root, bool& catchingUp) {
+    bool walkFirst = catchingUp;
+    while (waitWhileOffline(*session, root, catchingUp, walkFirst)) {
+        if (watchDrive(session, root, catchingUp, walkFirst) == Watched::ended) return;
+        walkFirst = true;
     }
 }
 
@@ -121,10 +175,10 @@ void runFolderMonitor(std::shared_ptr<LiveSession> session, std::u16string root,
     try {
         follow(session, root, catchingUp);
     } catch (...) {
-        if (catchingUp) finishCatchingUp(*session);
         // Out of memory in a batch: stop following rather than end the process.
         if (sessionCurrent(*session)) setLastError("Live updates stopped watching this drive's folders.");
     }
+    endCatchingUp(*session, catchingUp);
 }
 
 }  // namespace

@@ -281,4 +281,24 @@ TEST_F(KestrionCli, OneShotSearchSaysTheCacheAgeAndFreshCatchesUpFirst) {
     EXPECT_EQ(result.err.find("answered from the index cache"), std::string::npos) << result.err;
 }
 
+TEST_F(KestrionCli, AVanishedDriveFailsIndexAndFreshWithTheEnginesText) {
+    tree.writeFile("kept.txt");
+    ASSERT_EQ(run({"index", "--drive", "T"}).status, 0);
+    const fs::path away = tree.nativePath().string() + ".away";
+    fs::rename(tree.nativePath(), away);
+    const Outcome indexed = run({"index", "--drive", "T"});
+    const Outcome fresh = run({"search", "--drive", "T", "--fresh", "kept"});
+    const Outcome cached = run({"search", "--drive", "T", "kept"});
+    fs::rename(away, tree.nativePath());
+    for (const Outcome* failed : {&indexed, &fresh}) {
+        EXPECT_EQ(failed->status, 1);
+        EXPECT_EQ(failed->err.rfind("kestrion: Drive T is offline;", 0), 0u) << failed->err;
+        EXPECT_EQ(failed->out.find("Indexed"), std::string::npos) << failed->out;
+        EXPECT_EQ(failed->out.find("No matches"), std::string::npos) << failed->out;
+    }
+    // Without --fresh the last index still answers.
+    EXPECT_EQ(cached.status, 0) << cached.err;
+    EXPECT_EQ(cached.out.rfind("kept.txt", 0), 0u) << cached.out;
+}
+
 }  // namespace
