@@ -144,6 +144,13 @@ void printGroups(const json& groups) {
               << (groups.size() == 1 ? " group\n" : " groups\n");
 }
 
+// The unload saves what the session followed; a save that failed is the
+// engine's last error after it.
+void unloadAndSave() {
+    zent_unload_index();
+    if (const char* failure = zent_last_error(); failure != nullptr && *failure != '\0') reportError(failure);
+}
+
 }  // namespace
 
 bool categoryMaskOf(const std::vector<std::string>& names, uint32_t& mask) {
@@ -181,7 +188,7 @@ int runSearch(const SearchOptions& options, const std::string& query) {
                      cacheAgeText(options.index).c_str());
     }
     const int status = searchOnce(options, query, false);
-    zent_unload_index();
+    unloadAndSave();
     return status;
 }
 
@@ -196,7 +203,7 @@ int runInteractive(const SearchOptions& options) {
         std::cout << std::flush;
     }
     if (terminal) std::cout << '\n';
-    zent_unload_index();  // saves what the session followed
+    unloadAndSave();
     // Scripted runs report the last query's outcome.
     return terminal ? 0 : status;
 }

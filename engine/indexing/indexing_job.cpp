@@ -30,19 +30,22 @@ bool current(const IndexingJob& job) { return engineState().indexGeneration.load
 
 // Writes the installed index to the job's cache file (an all-drives index to
 // each drive's file and the all-drives one), unless a newer start, load or
-// unload has replaced it meanwhile. A failed write is ignored.
-void saveCache(const IndexingJob& job, const std::vector<IndexedDrive>& drives) {
+// unload has replaced it meanwhile. What failed, or empty: the index is
+// complete either way, but the failure is reported.
+std::string saveCache(const IndexingJob& job, const std::vector<IndexedDrive>& drives) {
     EngineState& state = engineState();
     CachedIndex snapshot;
     const IndexedDrive single = job.allDrives || drives.empty() ? IndexedDrive{} : drives.front();
     {
         IndexReadView index(state);
-        if (!current(job)) return;
+        if (!current(job)) return {};
         snapshot = snapshotForCache(*index, single.journalId, single.nextUsn, single.liveCapable,
                                     job.includeDirectories, job.allDrives, std::u16string(1, job.driveLetter));
     }
-    if (job.allDrives) saveDriveCaches(snapshot, drives);
-    else saveIndexCache(snapshot);
+    std::string failure;
+    if (job.allDrives) saveDriveCaches(snapshot, drives, &failure);
+    else saveIndexCache(snapshot, &failure);
+    return failure;
 }
 
 // Installs under controlLock, so no start, load or unload can slip between
@@ -62,13 +65,15 @@ bool installIfCurrent(const IndexingJob& job, Install install) {
 // the position read before the build, or, walked, by a watcher and one more
 // walk behind the installed records, since the first walk cannot see changes
 // made to folders it had already passed.
-void publishSuccess(const IndexingJob& job, int64_t recordCount, const std::vector<IndexedDrive>& drives) {
+void publishSuccess(const IndexingJob& job, int64_t recordCount, const std::vector<IndexedDrive>& drives,
+                    const std::string& saveFailure) {
     EngineState& state = engineState();
     std::lock_guard<std::mutex> control(state.controlLock);
     if (!current(job)) return;
     state.indexedFileCount = recordCount;
     state.indexReady = true;
-    clearLastError();
+    if (saveFailure.empty()) clearLastError();
+    else setLastError(saveFailure);
     followDrives(job.driveLetter, job.includeDirectories, job.allDrives, drives, true);
     state.indexing = false;
 }
@@ -112,8 +117,8 @@ void runSingleDrive(const IndexingJob& job) {
     InstalledIndex store = storeOf(std::move(built));
     if (!installIfCurrent(job, [&](InstalledIndex& index) { installStore(index, store); })) return;
     store = InstalledIndex();  // the replaced index, freed after the lock
-    saveCache(job, drives);
-    publishSuccess(job, recordCount, drives);
+    const std::string saveFailure = saveCache(job, drives);
+    publishSuccess(job, recordCount, drives, saveFailure);
 }
 
 // Each drive keeps its folders and its journal position, so that its own
@@ -153,8 +158,8 @@ void runAllDrives(const IndexingJob& job) {
         return;
     }
     store = InstalledIndex();  // the replaced index, freed after the lock
-    saveCache(job, drives);
-    publishSuccess(job, recordCount, drives);
+    const std::string saveFailure = saveCache(job, drives);
+    publishSuccess(job, recordCount, drives, saveFailure);
 }
 
 void runJobThread(IndexingJob job) {

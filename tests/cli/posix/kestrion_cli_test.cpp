@@ -15,7 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "base/utf_text.h"
+#include "engine/cache/cache_location.h"
 #include "include/kestrion.h"
+#include "tests/support/cache_folder.h"
 #include "tests/support/temp_tree.h"
 
 namespace fs = std::filesystem;
@@ -299,6 +302,17 @@ TEST_F(KestrionCli, AVanishedDriveFailsIndexAndFreshWithTheEnginesText) {
     // Without --fresh the last index still answers.
     EXPECT_EQ(cached.status, 0) << cached.err;
     EXPECT_EQ(cached.out.rfind("kept.txt", 0), 0u) << cached.out;
+}
+
+TEST_F(KestrionCli, AFailedSaveFailsIndexOnStderr) {
+    tree.writeFile("one.txt");
+    ScopedEnvironment environment;
+    environment.set(u"XDG_CACHE_HOME", utf8ToWide(cache.nativePath("xdg").string()));
+    // The cache file's name is taken by a folder, so the save's rename fails.
+    fs::create_directories(cacheFilePath(u'T', true, false) / "inside");
+    const Outcome result = run({"index", "--drive", "T"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err.rfind("kestrion: The index could not be saved to ", 0), 0u) << result.err;
 }
 
 }  // namespace
