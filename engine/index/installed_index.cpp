@@ -406,6 +406,7 @@ void upsertRecordAt(InstalledIndex& installed, uint32_t position, uint64_t fileR
     record.isDirectory = isDirectory;
     if (isDirectory) {
         record.category = categoryFolder;
+        if (attributes != nullptr) setRecordDetails(record, 0, attributes->creationTime, attributes->lastWriteTime);
     } else {
         record.extension = extensionOf(fileNameOf(path));
         record.category = classifyExtension(false, record.extension);

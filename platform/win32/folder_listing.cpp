@@ -12,7 +12,8 @@ struct FolderListing::State {
     size_t leftOut = 0;
 };
 
-FolderListing::FolderListing() : state_(std::make_unique<State>()) {}
+// The listing carries size and times anyway.
+FolderListing::FolderListing(bool) : state_(std::make_unique<State>()) {}
 FolderListing::~FolderListing() { close(); }
 
 bool FolderListing::open(std::u16string_view folder) {
@@ -45,7 +46,7 @@ bool FolderListing::next(FolderEntry& entry) {
     entry.isDirectory = (s.data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     entry.isReparsePoint = (s.data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
     entry.detailsKnown = true;
-    entry.size = (static_cast<uint64_t>(s.data.nFileSizeHigh) << 32) | s.data.nFileSizeLow;
+    entry.size = entry.isDirectory ? 0 : (static_cast<uint64_t>(s.data.nFileSizeHigh) << 32) | s.data.nFileSizeLow;
     entry.creationTime =
         (static_cast<uint64_t>(s.data.ftCreationTime.dwHighDateTime) << 32) | s.data.ftCreationTime.dwLowDateTime;
     entry.lastWriteTime =

@@ -6,7 +6,11 @@
 // Six answers were recorded again once rows that tie in everything the
 // ranking compares (case twins) came to be put in index order, so that
 // searches scanned on several threads answer alike; they were checked to
-// differ from the old ones only in the order of such rows.
+// differ from the old ones only in the order of such rows. Five more (the
+// listing of every record with its details) were recorded again when
+// folders without stored times came to be read from the disk as files are:
+// the generated folders are on no disk, so they leave that answer as files
+// without details do.
 //
 // KESTRION_WRITE_STORE_ANSWERS=<file> writes the table instead of checking it.
 #include <gtest/gtest.h>
