@@ -75,9 +75,12 @@ TEST(FolderReconcile, AFileThatGrewGetsTheListedSizeAndTimes) {
     const std::vector<FileRecord> before = installedRecords(installed);
 
     tree.writeFile("docs/grown.txt", std::string(5000, 'y'));
-    // The folder's own times, as a change of its entries moves them.
-    std::filesystem::last_write_time(tree.nativePath("docs"), std::filesystem::file_time_type::clock::now() -
-                                                                 std::chrono::hours(24 * 365 * 20));
+    // The folder's own times, as a change of its entries moves them (mingw's
+    // library cannot set a folder's time; there the folder keeps its own).
+    std::error_code unset;
+    std::filesystem::last_write_time(tree.nativePath("docs"),
+                                     std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 365 * 20),
+                                     unset);
     FileAttributes folderDisk;
     ASSERT_TRUE(readFileAttributes(tree.enginePath("docs"), folderDisk));
     FileRecord folderExpected;
@@ -96,7 +99,9 @@ TEST(FolderReconcile, AFileThatGrewGetsTheListedSizeAndTimes) {
         EXPECT_EQ(after[i].path, before[i].path);
         if (after[i].path == tree.enginePath("docs")) {
             EXPECT_EQ(after[i].modifiedUnix, folderExpected.modifiedUnix);
-            EXPECT_NE(after[i].modifiedUnix, before[i].modifiedUnix);
+            if (!unset) {
+                EXPECT_NE(after[i].modifiedUnix, before[i].modifiedUnix);
+            }
             continue;
         }
         if (after[i].path != tree.enginePath("docs/grown.txt")) {
