@@ -116,8 +116,10 @@ void applyDeletion(InstalledIndex& installed, PathResolver& paths, const UsnChan
 
 // A folder that appeared, was renamed or moved: its subtree follows it to
 // the new path, or leaves the index when the folder no longer reaches the root.
-void applyFolderChange(InstalledIndex& installed, PathResolver& paths, const UsnChange& change,
-                       const std::u16string& oldPath, bool includeDirectories) {
+// Its record takes the times looked up for that path (none when the batch
+// also moved a folder above it: a search then reads them from the disk).
+void applyFolderChange(InstalledIndex& installed, PathResolver& paths, const BatchLookups& lookups,
+                       const UsnChange& change, const std::u16string& oldPath, bool includeDirectories) {
     installed.directories[change.fileReference] =
         DirectoryEntry{change.parentReference, change.name, true};
     paths.stale = true;
@@ -127,7 +129,9 @@ void applyFolderChange(InstalledIndex& installed, PathResolver& paths, const Usn
             renamePathPrefix(installed, oldPath, newPath, change.fileReference, change.parentReference);
         }
         if (includeDirectories) {
-            upsertRecord(installed, change.fileReference, change.parentReference, newPath, true, nullptr);
+            const FileLookup* known = lookups.at(change.fileReference, newPath);
+            upsertRecord(installed, change.fileReference, change.parentReference, newPath, true,
+                         known != nullptr && known->found ? &known->attributes : nullptr);
         } else {
             removeRecord(installed, change.fileReference);
         }
@@ -227,10 +231,10 @@ std::vector<FileLookup> lookupsForBatch(const InstalledIndex& installed, const V
     PathResolver paths(installed, root, batch.size());
     ReferenceSet namesAsked;
     for (const UsnChange& change : batch) {
-        if (!carriesChange(change) || change.isDirectory || (change.reason & usnReasonFileDelete) != 0) continue;
+        if (!carriesChange(change) || (change.reason & usnReasonFileDelete) != 0) continue;
         const std::u16string folder = paths.resolve(change.parentReference);
         if (!folder.empty()) lookups.push_back({change.fileReference, childPath(folder, change.name), false, {}});
-        if (!asksOtherNames(change) || namesAsked.count(change.fileReference) != 0) continue;
+        if (change.isDirectory || !asksOtherNames(change) || namesAsked.count(change.fileReference) != 0) continue;
         const std::vector<uint32_t> names = positionsOf(installed, change.fileReference);
         if (names.size() < 2) continue;
         namesAsked.insert(change.fileReference);
@@ -297,7 +301,7 @@ bool applyUsnChanges(InstalledIndex& installed, const VolumeRoot& root, const st
         if (deleted) {
             applyDeletion(installed, paths, change, wasFolder, oldPath);
         } else if (change.isDirectory) {
-            applyFolderChange(installed, paths, change, oldPath, includeDirectories);
+            applyFolderChange(installed, paths, lookups, change, oldPath, includeDirectories);
         } else {
             const auto renamed = renamedFrom.find(change.fileReference);
             const bool paired = renamed != renamedFrom.end() && (change.reason & usnReasonRenameNewName) != 0;

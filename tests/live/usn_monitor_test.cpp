@@ -143,6 +143,7 @@ TEST_F(LiveUpdates, ARenamedFolderCarriesItsSubtree) {
     volume.rename(docs, "Papers");
     ASSERT_TRUE(eventually([&] { return pathIs(deep, volume.homePath("Papers\\Nested\\deep.txt")); }));
     EXPECT_TRUE(pathIs(docs, volume.homePath("Papers")));
+    EXPECT_GT(recordOf(docs)->createdUnix, 0) << "a folder keeps its times";
     EXPECT_TRUE(pathIs(nested, volume.homePath("Papers\\Nested")));
     EXPECT_TRUE(pathIs(siblingFile, volume.homePath("Docs2\\keep.txt")));
 
