@@ -144,6 +144,11 @@ bool categoryMaskOf(const std::vector<std::string>& names, uint32_t& mask) {
 int runIndex(const IndexRequest& request) {
     const auto start = std::chrono::steady_clock::now();
     if (!driveIsMapped(request) || !rebuildIndex(request)) return 1;
+    // A drive that could not be read keeps its last index; that is no index made now.
+    if (const std::string failure = indexFailure(); !failure.empty()) {
+        reportError(failure);
+        return 1;
+    }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     char line[96];
     std::snprintf(line, sizeof line, "Indexed %lld records in %.2f s\n",

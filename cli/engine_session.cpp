@@ -42,6 +42,18 @@ bool waitForIndex(const IndexRequest& request) {
 
 }  // namespace
 
+void unloadAndSave() {
+    zent_unload_index();
+    if (const char* failure = zent_last_error(); failure != nullptr && *failure != '\0') reportError(failure);
+}
+
+std::string indexFailure() {
+    const char* text = zent_last_error();
+    if (text == nullptr || *text == '\0') return {};
+    const std::string error(text);
+    return error.rfind("Live updates", 0) == 0 ? std::string() : error;
+}
+
 std::string engineError(const char* fallback) {
     const char* text = zent_last_error();
     return text != nullptr && *text != '\0' ? std::string(text) : std::string(fallback);

@@ -26,6 +26,16 @@ void waitUntilCurrent(const IndexRequest& request);
 // updates); false with the engine's error on stderr.
 bool rebuildIndex(const IndexRequest& request);
 
+// After an index or a catch-up: the engine's last error when it says the
+// drive could not be read or the index not saved (the drive's last index
+// stays installed then), empty when it has none or only says how live
+// updates follow the drive, which a one-shot command does not need.
+std::string indexFailure();
+
+// Unloads the index, which saves what the session followed; a save that
+// failed is the engine's last error after it, said on stderr.
+void unloadAndSave();
+
 // The engine's last error, or a fallback when it has none.
 std::string engineError(const char* fallback);
 

@@ -9,6 +9,7 @@
 #include "cli/cache_age.h"
 #include "cli/commands.h"
 #include "cli/console.h"
+#include "cli/engine_session.h"
 #include "cli/host_text.h"
 #include "cli/match_listing.h"
 #include "cli/output_style.h"
@@ -122,10 +123,19 @@ void noteCacheAnswer(const SearchOptions& options) {
 std::optional<MatchListing> listHere(const SearchOptions& options, const EngineQuery& query, uint64_t limit) {
     bool fromCache = false;
     if (!openIndex(options.index, &fromCache)) return std::nullopt;
-    if (fromCache && options.fresh) waitUntilCurrent(options.index);
-    else if (fromCache) noteCacheAnswer(options);
+    if (fromCache && options.fresh) {
+        waitUntilCurrent(options.index);
+        // Rows the disk could not confirm are not a fresh answer.
+        if (const std::string failure = indexFailure(); !failure.empty()) {
+            reportError(failure);
+            zent_unload_index();
+            return std::nullopt;
+        }
+    } else if (fromCache) {
+        noteCacheAnswer(options);
+    }
     MatchListing listing = listMatches(query, limit, options.json);
-    zent_unload_index();  // saves what the engine caught up with
+    unloadAndSave();  // saves what the engine caught up with
     return listing;
 }
 
@@ -193,7 +203,7 @@ int runInteractive(const SearchOptions& options) {
         std::cout << '\n';
         saveHistory();
     }
-    zent_unload_index();  // saves what the session followed
+    unloadAndSave();
     // Scripted runs report the last query's outcome.
     return terminal ? 0 : status;
 }

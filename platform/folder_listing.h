@@ -7,8 +7,10 @@
 // (full directory information, 64 KiB batches), which gives each entry's
 // size and times with its name at no extra cost.
 // POSIX reads getdents64 with d_type and stats only entries of unknown type
-// and symbolic links; it reports symbolic links as reparse points (a link to
-// a folder as a folder, as Windows reports a directory link) and does not
+// and symbolic links, unless the listing is asked for details: then every
+// entry gets one statx relative to the open folder (as readFileAttributes
+// would answer for it). It reports symbolic links as reparse points (a link
+// to a folder as a folder, as Windows reports a directory link) and does not
 // list mounts of virtual file systems (proc, sysfs, devtmpfs, ...), whose
 // contents are not files.
 //
@@ -28,8 +30,9 @@ struct FolderEntry {
     std::u16string_view name;
     bool isDirectory = false;
     bool isReparsePoint = false;
-    // Set where the listing carries size and times (Windows); the same values
-    // readFileAttributes gives for the entry. POSIX listings leave it false.
+    // Set where the listing carries size and times (Windows, and POSIX when
+    // asked for details); the same values readFileAttributes gives for the
+    // entry (size 0 for a folder).
     bool detailsKnown = false;
     uint64_t size = 0;
     uint64_t creationTime = 0;   // 100 ns ticks since 1601
@@ -40,7 +43,9 @@ struct FolderEntry {
 // allocated once per walk.
 class FolderListing {
 public:
-    FolderListing();
+    // withDetails: every entry with its size and times, also where the
+    // system's listing does not carry them (POSIX: one statx per entry).
+    explicit FolderListing(bool withDetails = false);
     ~FolderListing();
     FolderListing(const FolderListing&) = delete;
     FolderListing& operator=(const FolderListing&) = delete;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -19,13 +20,19 @@ void toLittleEndian(T value, unsigned char* bytes) {
 
 CacheWriter::CacheWriter(const std::filesystem::path& path)
     : out_(path, std::ios::binary | std::ios::trunc), buffer_(std::make_unique_for_overwrite<char[]>(bufferSize)) {
-    failed_ = !out_.is_open();
+    if (!out_.is_open()) fail();
+}
+
+void CacheWriter::fail() {
+    if (!failed_) failureNumber_ = errno;
+    failed_ = true;
 }
 
 void CacheWriter::flush() {
     if (used_ == 0 || failed_) return;
+    errno = 0;
     out_.write(buffer_.get(), static_cast<std::streamsize>(used_));
-    if (!out_) failed_ = true;
+    if (!out_) fail();
     used_ = 0;
 }
 
@@ -69,8 +76,9 @@ void CacheWriter::text(std::u16string_view value) {
 
 bool CacheWriter::finish() {
     flush();
+    errno = 0;
     if (out_.is_open()) out_.close();
-    if (!out_) failed_ = true;
+    if (!out_) fail();
     return !failed_;
 }
 

@@ -16,6 +16,8 @@ public:
     // Creates or truncates the file; ok() tells whether it opened.
     explicit CacheWriter(const std::filesystem::path& path);
     bool ok() const { return !failed_; }
+    // The system's errno for the first failure (0 when none or unknown).
+    int failureNumber() const { return failureNumber_; }
 
     void u8(uint8_t value);
     void u32(uint32_t value);
@@ -41,10 +43,13 @@ private:
     void putAcrossBuffers(const void* bytes, size_t size);
     void flush();
 
+    void fail();
+
     std::ofstream out_;
     std::unique_ptr<char[]> buffer_;
     size_t used_ = 0;
     bool failed_ = false;
+    int failureNumber_ = 0;
 };
 
 // Reads the file in large blocks and hands out the bytes of the next fields

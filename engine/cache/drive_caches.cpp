@@ -6,14 +6,14 @@
 #include "engine/cache/index_cache.h"
 #include "engine/index/store_builder.h"
 
-bool saveDriveCaches(const CachedIndex& snapshot, const std::vector<IndexedDrive>& drives) {
+bool saveDriveCaches(const CachedIndex& snapshot, const std::vector<IndexedDrive>& drives, std::string* failure) {
     // The all-drives file is the fallback that is always rebuilt, so it needs
     // no folders (nor could it say which journal they belong to).
     FileIndex allDrives;
     allDrives.driveLetter = snapshot.header.driveLetter;
     allDrives.includeDirectories = snapshot.header.includeDirectories;
     allDrives.allDrives = true;
-    bool saved = saveStoreCache(snapshot.store, allDrives, CacheSelection{0, true, false});
+    bool saved = saveStoreCache(snapshot.store, allDrives, CacheSelection{0, true, false}, failure);
     for (size_t i = 0; i < drives.size(); ++i) {
         const IndexedDrive& drive = drives[i];
         const char16_t letter = asciiUpper(drive.letter);
@@ -31,7 +31,9 @@ bool saveDriveCaches(const CachedIndex& snapshot, const std::vector<IndexedDrive
         for (size_t later = i + 1; later < drives.size(); ++later) {
             if (asciiUpper(drives[later].letter) == letter) owns = false;
         }
-        saved = saveStoreCache(snapshot.store, header, CacheSelection{letter, owns, owns}) && saved;
+        // The first failure is the one reported.
+        saved = saveStoreCache(snapshot.store, header, CacheSelection{letter, owns, owns}, saved ? failure : nullptr) &&
+                saved;
     }
     return saved;
 }

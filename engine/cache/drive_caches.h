@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "engine/index/cached_index.h"
@@ -16,8 +17,10 @@
 
 // Writes snapshot (an all-drives index with tagged references, its request
 // in its header) to the drives' files and, records only, to the all-drives
-// file. False when any write failed; each file is whole or as it was.
-bool saveDriveCaches(const CachedIndex& snapshot, const std::vector<IndexedDrive>& drives);
+// file. False when any write failed (failure, when given, says why); each
+// file is whole or as it was.
+bool saveDriveCaches(const CachedIndex& snapshot, const std::vector<IndexedDrive>& drives,
+                     std::string* failure = nullptr);
 
 // The drives' files of letters composed into one all-drives index (records
 // and folders tagged, in the order of letters; root 0 and no journal, as the

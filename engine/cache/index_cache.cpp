@@ -1,14 +1,20 @@
 #include "engine/cache/index_cache.h"
 
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <new>
+#include <string>
+#include <string_view>
+#include <system_error>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "base/ascii.h"
@@ -19,6 +25,7 @@
 #include "engine/index/indexed_drive.h"
 #include "engine/index/store_builder.h"
 #include "platform/case_compare.h"
+#include "platform/processes.h"
 
 namespace {
 
@@ -79,7 +86,7 @@ void writeDirectory(CacheWriter& out, uint64_t fileReference, uint64_t parentRef
     out.u8(entry.isDirectory ? 1 : 0);
 }
 
-bool writeRecords(const std::filesystem::path& path, const FileIndex& snapshot) {
+bool writeRecords(const std::filesystem::path& path, const FileIndex& snapshot, int& failureNumber) {
     CacheWriter out(path);
     writeHeader(out, snapshot, snapshot.records.size());
     for (const FileRecord& record : snapshot.records) {
@@ -91,11 +98,13 @@ bool writeRecords(const std::filesystem::path& path, const FileIndex& snapshot) 
         if (!out.ok()) break;
         writeDirectory(out, fileReference, entry.parentReference, entry);
     }
-    return out.finish();
+    const bool written = out.finish();
+    failureNumber = out.failureNumber();
+    return written;
 }
 
 bool writeStore(const std::filesystem::path& path, const InstalledIndex& store, const FileIndex& header,
-                const CacheSelection& selection) {
+                const CacheSelection& selection, int& failureNumber) {
     const char16_t drive = selection.drive;
     std::vector<char16_t> leads;
     if (drive != 0) leads = folderLeadingUnits(store.folders);
@@ -137,51 +146,148 @@ bool writeStore(const std::filesystem::path& path, const InstalledIndex& store, 
         if (drive == 0) writeDirectory(out, fileReference, entry.parentReference, entry);
         else writeDirectory(out, untagReference(fileReference), untagReference(entry.parentReference), entry);
     }
-    return out.finish();
+    const bool written = out.finish();
+    failureNumber = out.failureNumber();
+    return written;
 }
 
-// A name beside path that no other save (of this or another process) uses at
-// the same time.
+// The temporary names this process is writing now, which a save of
+// another thread must not take for the leftovers of a killed one.
+struct SavesInFlight {
+    std::mutex lock;
+    std::unordered_set<std::string> names;
+};
+
+SavesInFlight& savesInFlight() {
+    static SavesInFlight* saves = new SavesInFlight();
+    return *saves;
+}
+
+// "<cache file>.<16 hex digits>-<process id>.tmp" beside path: unique to
+// this save, and the writer's id tells a save still running (here or in
+// another process) from one a kill cut short.
 std::filesystem::path temporarySibling(const std::filesystem::path& path) {
     static std::atomic<uint64_t> saves{0};
     const uint64_t stamp = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
                            (std::hash<std::thread::id>{}(std::this_thread::get_id()) << 20) ^ (saves++ << 48);
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", static_cast<unsigned long long>(stamp));
+    char suffix[48];
+    std::snprintf(suffix, sizeof suffix, ".%016llx-%lu.tmp", static_cast<unsigned long long>(stamp),
+                  static_cast<unsigned long>(currentProcessId()));
     std::filesystem::path temporary = path;
     temporary += suffix;
     return temporary;
 }
 
-// Writes the file of header's request through write(temporary path).
+bool allHex(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+}
+
+// Older builds named their temporaries without the writer's id; one not
+// written for this long belongs to no running save.
+constexpr auto unownedTemporaryAge = std::chrono::minutes(10);
+
+// Whether name is a temporary of a cache save ("index-*.bin.<16 hex>.tmp",
+// with "-<process id>" before ".tmp" since the id is part of it) that no
+// running save writes any more.
+bool staleTemporary(const std::filesystem::directory_entry& entry, std::string_view name) {
+    const size_t bin = name.rfind(".bin.");
+    if (!name.starts_with("index-") || !name.ends_with(".tmp") || bin == std::string_view::npos) return false;
+    const std::string_view stamp = name.substr(bin + 5, name.size() - bin - 9);
+    if (stamp.size() < 16 || !allHex(stamp.substr(0, 16))) return false;
+    if (stamp.size() == 16) {
+        std::error_code error;
+        const auto written = entry.last_write_time(error);
+        return !error && std::filesystem::file_time_type::clock::now() - written > unownedTemporaryAge;
+    }
+    const std::string_view id = stamp.substr(17);
+    if (stamp[16] != '-' || id.empty() || id.size() > 10 ||
+        !std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return false;
+    }
+    const auto process = static_cast<uint32_t>(std::stoull(std::string(id)));
+    if (process != currentProcessId()) return !processRunning(process);
+    SavesInFlight& saves = savesInFlight();
+    std::lock_guard<std::mutex> guard(saves.lock);
+    return saves.names.count(std::string(name)) == 0;
+}
+
+// A save killed half-way leaves its temporary behind; left there, a few
+// of them fill a cache disk that has room for two copies, and every later
+// save fails. They go at the next save.
+void removeStaleTemporaries(const std::filesystem::path& folder) {
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        try {
+            const std::u8string name = it->path().filename().u8string();
+            const std::string_view text(reinterpret_cast<const char*>(name.data()), name.size());
+            std::error_code removal;
+            if (staleTemporary(*it, text)) std::filesystem::remove(it->path(), removal);
+        } catch (const std::exception&) {
+            // a name with no UTF-8 form is none of ours
+        }
+    }
+}
+
+std::string saveFailure(const std::filesystem::path& path, const std::string& reason) {
+    const std::u8string shown = path.u8string();
+    return "The index could not be saved to " + std::string(shown.begin(), shown.end()) + ": " + reason + ".";
+}
+
+std::string errnoText(int number) {
+    return number == 0 ? std::string("a write failed") : std::error_code(number, std::generic_category()).message();
+}
+
+// Writes the file of header's request through write(temporary path,
+// failure number). On failure, failure (when given) says why.
 template <typename Write>
-bool saveFile(const FileIndex& header, Write write) {
+bool saveFile(const FileIndex& header, Write write, std::string* failure) {
+    std::filesystem::path path;
+    std::string reason;
     try {
-        const std::filesystem::path path =
-            cacheFilePath(fileLetter(header), header.includeDirectories, header.allDrives);
+        path = cacheFilePath(fileLetter(header), header.includeDirectories, header.allDrives);
         std::error_code error;
         std::filesystem::create_directories(path.parent_path(), error);
-        if (error) return false;
-
-        // Written beside the file and renamed over it: a loader (or a save
-        // that fails half-way) never sees a cut file, and the last good one
-        // stays until a whole new one replaces it.
-        const std::filesystem::path temporary = temporarySibling(path);
-        bool saved = false;
-        try {
-            saved = write(temporary);
-        } catch (const std::exception&) {
-            // out of memory for the buffer: the half-made file goes below
+        if (error) {
+            reason = error.message();
+        } else {
+            removeStaleTemporaries(path.parent_path());
+            // Written beside the file and renamed over it: a loader (or a save
+            // that fails half-way) never sees a cut file, and the last good one
+            // stays until a whole new one replaces it.
+            const std::filesystem::path temporary = temporarySibling(path);
+            const std::u8string temporaryName = temporary.filename().u8string();
+            const std::string flight(temporaryName.begin(), temporaryName.end());
+            {
+                SavesInFlight& saves = savesInFlight();
+                std::lock_guard<std::mutex> guard(saves.lock);
+                saves.names.insert(flight);
+            }
+            bool saved = false;
+            int failureNumber = 0;
+            try {
+                saved = write(temporary, failureNumber);
+                if (!saved) reason = errnoText(failureNumber);
+            } catch (const std::exception&) {
+                reason = "out of memory";  // for the buffer: the half-made file goes below
+            }
+            if (saved) {
+                std::filesystem::rename(temporary, path, error);
+                saved = !error;
+                if (error) reason = error.message();
+            }
+            if (!saved) std::filesystem::remove(temporary, error);
+            {
+                SavesInFlight& saves = savesInFlight();
+                std::lock_guard<std::mutex> guard(saves.lock);
+                saves.names.erase(flight);
+            }
+            if (saved) return true;
         }
-        if (saved) {
-            std::filesystem::rename(temporary, path, error);
-            saved = !error;
-        }
-        if (!saved) std::filesystem::remove(temporary, error);
-        return saved;
     } catch (const std::exception&) {
-        return false;  // path conversion or allocation; the cache is only an optimisation
+        reason = "out of memory";  // path conversion or allocation; the cache is only an optimisation
     }
+    if (failure != nullptr) *failure = saveFailure(path, reason);
+    return false;
 }
 
 bool readHeader(CacheReader& in, char16_t driveLetter, bool includeDirectories, bool allDrives,
@@ -276,16 +382,26 @@ bool readDirectories(CacheReader& in, uint64_t fileSize, char16_t tag, Installed
 
 }  // namespace
 
-bool saveIndexCache(const FileIndex& snapshot) {
-    return saveFile(snapshot, [&](const std::filesystem::path& path) { return writeRecords(path, snapshot); });
+bool saveIndexCache(const FileIndex& snapshot, std::string* failure) {
+    return saveFile(
+        snapshot,
+        [&](const std::filesystem::path& path, int& failureNumber) { return writeRecords(path, snapshot, failureNumber); },
+        failure);
 }
 
-bool saveStoreCache(const InstalledIndex& store, const FileIndex& header, const CacheSelection& selection) {
-    return saveFile(header,
-                    [&](const std::filesystem::path& path) { return writeStore(path, store, header, selection); });
+bool saveStoreCache(const InstalledIndex& store, const FileIndex& header, const CacheSelection& selection,
+                    std::string* failure) {
+    return saveFile(
+        header,
+        [&](const std::filesystem::path& path, int& failureNumber) {
+            return writeStore(path, store, header, selection, failureNumber);
+        },
+        failure);
 }
 
-bool saveIndexCache(const CachedIndex& snapshot) { return saveStoreCache(snapshot.store, snapshot.header, {}); }
+bool saveIndexCache(const CachedIndex& snapshot, std::string* failure) {
+    return saveStoreCache(snapshot.store, snapshot.header, {}, failure);
+}
 
 bool appendCachedStore(char16_t driveLetter, bool includeDirectories, bool allDrives, char16_t tag,
                        FileIndex& header, InstalledIndex& into) {

@@ -14,11 +14,13 @@
 //   then     directoryCount (u64) and per entry fileReference,
 //            parentReference (u64), name (text), isDirectory (u8)
 //
-// Neither function ever sets an error text: a missing, cut or foreign file
-// only means the caller indexes again.
+// Neither function ever sets the engine's last error: a missing, cut or
+// foreign file only means the caller indexes again, and a failed save is
+// reported by its caller.
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "engine/index/cached_index.h"
 #include "engine/index/file_record.h"
@@ -27,10 +29,13 @@
 // includeDirectories and allDrives, creating the folders. The file is written
 // under a temporary name beside it and renamed into place, so the name always
 // holds a whole file. False when a folder, the file, any write or the rename
-// fails; the previous file then stays as it was and no temporary is left.
-bool saveIndexCache(const CachedIndex& snapshot);
+// fails; the previous file then stays as it was, no temporary is left, and
+// failure (when given) says what failed, for the caller to report. Each save
+// first removes what saves killed half-way left beside the cache files (a
+// temporary whose writer no longer runs).
+bool saveIndexCache(const CachedIndex& snapshot, std::string* failure = nullptr);
 // The same from records (tests and tools build these).
-bool saveIndexCache(const FileIndex& snapshot);
+bool saveIndexCache(const FileIndex& snapshot, std::string* failure = nullptr);
 
 // Which entries of a store one file holds: all of them as they are (drive 0),
 // or those whose path starts with drive, untagged, with the folder map's
@@ -42,7 +47,8 @@ struct CacheSelection {
 };
 // Writes the selected entries of store (a snapshot) under header's request,
 // root and journal fields, as saveIndexCache does.
-bool saveStoreCache(const InstalledIndex& store, const FileIndex& header, const CacheSelection& selection);
+bool saveStoreCache(const InstalledIndex& store, const FileIndex& header, const CacheSelection& selection,
+                    std::string* failure = nullptr);
 
 // Reads the file of this request. nullopt when it is missing, cut short,
 // over a count limit, of another magic or version, or written for another

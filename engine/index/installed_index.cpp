@@ -478,12 +478,16 @@ uint32_t positionAtPath(const InstalledIndex& installed, std::u16string_view pat
 
 void upsertRecord(InstalledIndex& installed, uint64_t fileReference, uint64_t parentReference,
                   std::u16string path, bool isDirectory, const FileAttributes* attributes) {
+    upsertRecordAt(installed, positionOf(installed, fileReference), fileReference, parentReference, std::move(path),
+                   isDirectory, attributes);
+}
+
+void upsertRecordAt(InstalledIndex& installed, uint32_t position, uint64_t fileReference, uint64_t parentReference,
+                    std::u16string path, bool isDirectory, const FileAttributes* attributes) {
     // An entry the exclusion list leaves out stays out (and goes, renamed there).
     if (const std::shared_ptr<const ExclusionList> exclusions = indexExclusions();
         exclusions && excludesPath(*exclusions, path)) {
-        if (const uint32_t found = positionOf(installed, fileReference); found != ReferenceTable::none) {
-            removeAt(installed, found);
-        }
+        if (position != ReferenceTable::none) removeAt(installed, position);
         return;
     }
     FileRecord record;
@@ -492,6 +496,7 @@ void upsertRecord(InstalledIndex& installed, uint64_t fileReference, uint64_t pa
     record.isDirectory = isDirectory;
     if (isDirectory) {
         record.category = categoryFolder;
+        if (attributes != nullptr) setRecordDetails(record, 0, attributes->creationTime, attributes->lastWriteTime);
     } else {
         record.extension = extensionOf(fileNameOf(path));
         record.category = classifyExtension(false, record.extension);
@@ -501,7 +506,7 @@ void upsertRecord(InstalledIndex& installed, uint64_t fileReference, uint64_t pa
     }
     record.path = std::move(path);
 
-    const uint32_t found = positionOf(installed, fileReference);
+    const uint32_t found = position;
     if (found != ReferenceTable::none) {
         installed.unusedNameUnits += installed.nameLength[found];
         moveName(installed, found, ReferenceTable::none);
@@ -509,12 +514,19 @@ void upsertRecord(InstalledIndex& installed, uint64_t fileReference, uint64_t pa
         ownName(installed, found);
         compactNamesIfWasteful(installed);
     } else {
-        const size_t position = entryCount(installed);
-        resizeColumns(installed, position + 1);
-        setEntry(installed, position, record);
-        ownName(installed, position);
-        installed.positions.assign(installed.fileReference, static_cast<uint32_t>(position));
+        const size_t added = entryCount(installed);
+        resizeColumns(installed, added + 1);
+        setEntry(installed, added, record);
+        ownName(installed, added);
+        installed.positions.insert(installed.fileReference, static_cast<uint32_t>(added));
     }
+}
+
+std::vector<uint32_t> positionsOf(const InstalledIndex& installed, uint64_t reference) {
+    std::vector<uint32_t> positions;
+    installed.positions.forEach(installed.fileReference, reference,
+                                [&](uint32_t position) { positions.push_back(position); });
+    return positions;
 }
 
 void setDetailsAt(InstalledIndex& installed, size_t position, const FileAttributes& attributes) {
@@ -528,25 +540,25 @@ void setDetailsAt(InstalledIndex& installed, size_t position, const FileAttribut
 
 void removeAt(InstalledIndex& installed, size_t position) {
     const size_t last = entryCount(installed) - 1;
-    const uint64_t reference = installed.fileReference[position];
-    if (positionOf(installed, reference) == position) installed.positions.erase(installed.fileReference, reference);
+    installed.positions.erasePosition(installed.fileReference, static_cast<uint32_t>(position));
     installed.unusedNameUnits += installed.nameLength[position];
     moveName(installed, position, ReferenceTable::none);
     if (position != last) {
-        const bool movedIsMapped = positionOf(installed, installed.fileReference[last]) == last;
         moveName(installed, last, static_cast<uint32_t>(position));
+        // Found by the key the last row still holds, before it moves.
+        installed.positions.repoint(installed.fileReference, static_cast<uint32_t>(last),
+                                    static_cast<uint32_t>(position));
         moveEntry(installed, last, position);
-        // The moved entry's slot still reads its key from the last row.
-        if (movedIsMapped) installed.positions.assign(installed.fileReference, static_cast<uint32_t>(position));
     }
     resizeColumns(installed, last);
     compactNamesIfWasteful(installed);
 }
 
 void removeRecord(InstalledIndex& installed, uint64_t fileReference) {
-    const uint32_t position = positionOf(installed, fileReference);
-    if (position == ReferenceTable::none) return;
-    removeAt(installed, position);
+    for (uint32_t position = positionOf(installed, fileReference); position != ReferenceTable::none;
+         position = positionOf(installed, fileReference)) {
+        removeAt(installed, position);
+    }
 }
 
 bool isSameOrBelow(std::u16string_view path, std::u16string_view folderPath) {

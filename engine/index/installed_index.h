@@ -138,10 +138,13 @@ inline char16_t leadingUnitAt(const InstalledIndex& installed, const std::vector
     if (node != 0) return leads[node];
     return installed.nameLength[position] == 0 ? 0 : installed.names[installed.nameStart[position]];
 }
-// Position of the entry with that reference, or ReferenceTable::none.
+// Position of an entry with that reference (its only one unless the file
+// has several names), or ReferenceTable::none.
 inline uint32_t positionOf(const InstalledIndex& installed, uint64_t reference) {
     return installed.positions.lookup(installed.fileReference, reference);
 }
+// The positions of every entry with that reference: one per name of the file.
+std::vector<uint32_t> positionsOf(const InstalledIndex& installed, uint64_t reference);
 // The entry whose name holds arena offset, with where its name starts; none
 // when the offset lies in a name no longer used.
 uint32_t nameOwner(const InstalledIndex& installed, size_t offset, uint32_t& start);
@@ -155,8 +158,13 @@ uint32_t positionAtPath(const InstalledIndex& installed, std::u16string_view pat
 // A file's size and times come from attributes (unknown, 0, when null).
 void upsertRecord(InstalledIndex& installed, uint64_t fileReference, uint64_t parentReference,
                   std::u16string path, bool isDirectory, const FileAttributes* attributes);
+// The same for one name of a file: replaces the entry at position, or adds
+// an entry (another name of the file) when position is ReferenceTable::none.
+void upsertRecordAt(InstalledIndex& installed, uint32_t position, uint64_t fileReference, uint64_t parentReference,
+                    std::u16string path, bool isDirectory, const FileAttributes* attributes);
 // A file's size and times from attributes, in place; nothing else changes.
 void setDetailsAt(InstalledIndex& installed, size_t position, const FileAttributes& attributes);
+// Removes every entry of the reference (all names of a file).
 void removeRecord(InstalledIndex& installed, uint64_t fileReference);
 // Removes the entry at position; the last entry moves into the gap.
 void removeAt(InstalledIndex& installed, size_t position);

@@ -28,3 +28,11 @@ bool indexDrive(char16_t driveLetter, FileIndex& index, bool includeDirectories,
 }
 
 bool readFromMft(char16_t driveLetter) { return canOpenVolume(driveLetter) && !volumeLacksJournal(driveLetter); }
+
+std::string driveOfflineMessage(char16_t driveLetter, std::string_view reason) {
+    std::string text = "Drive ";
+    text += static_cast<char>(driveLetter);
+    text += " is offline; its last index stays searchable until the drive can be read again. ";
+    text += reason.empty() ? std::string_view("Unknown indexing error.") : reason;
+    return text;
+}

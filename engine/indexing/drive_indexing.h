@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "engine/core/work_ticket.h"
 #include "engine/index/file_record.h"
@@ -20,3 +21,8 @@ bool volumeLacksJournal(char16_t driveLetter);
 // Whether indexDrive reads the drive from its MFT (else it walks it), so a
 // cached index can be checked against how the drive would be read now.
 bool readFromMft(char16_t driveLetter);
+
+// What a drive that could not be read shows while its last index stays
+// installed (and its cache file as it was): the drive is offline until it
+// can be read again, and reason says why.
+std::string driveOfflineMessage(char16_t driveLetter, std::string_view reason);

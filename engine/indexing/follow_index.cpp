@@ -8,11 +8,12 @@
 #include "engine/live/live_session.h"
 #include "engine/live/usn_monitor.h"
 
-void endLiveSession() {
+std::string endLiveSession() {
     std::shared_ptr<LiveSession>& session = currentLiveSession();
-    if (!session) return;
-    saveLiveChanges(*session);
+    if (!session) return {};
+    std::string failure = saveLiveChanges(*session);
     session.reset();
+    return failure;
 }
 
 void followDrives(char16_t letter, bool includeDirectories, bool allDrives, const std::vector<IndexedDrive>& drives,

@@ -10,7 +10,8 @@
 #include "engine/index/indexed_drive.h"
 
 // Saves the changes the current session made to the index, then ends it.
-void endLiveSession();
+// What failed of the save, or empty.
+std::string endLiveSession();
 
 // Follows the drives of the installed index in one session: a journal
 // monitor per drive with a journal position, a folder watcher per walked

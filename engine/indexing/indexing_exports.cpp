@@ -154,15 +154,18 @@ bool loadCachedIndex(const char* drive, bool includeDirectories, bool allDrives)
     return true;
 }
 
+// What the session followed is saved first; a save that fails stays the
+// last error, so a host that ends with an unload can say so.
 void unloadIndex() {
     EngineState& state = engineState();
     std::lock_guard<std::mutex> control(state.controlLock);
-    endLiveSession();
+    const std::string saveFailure = endLiveSession();
     state.indexGeneration.fetch_add(1);
     state.liveGeneration.fetch_add(1);
     installEmpty(state);
     state.indexing = false;
-    clearLastError();
+    if (saveFailure.empty()) clearLastError();
+    else setLastError(saveFailure);
 }
 
 }  // namespace

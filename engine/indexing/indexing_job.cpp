@@ -3,10 +3,12 @@
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "base/ascii.h"
 #include "engine/cache/drive_caches.h"
 #include "engine/cache/index_cache.h"
 #include "engine/core/engine_state.h"
@@ -30,19 +32,22 @@ bool current(const IndexingJob& job) { return engineState().indexGeneration.load
 
 // Writes the installed index to the job's cache file (an all-drives index to
 // each drive's file and the all-drives one), unless a newer start, load or
-// unload has replaced it meanwhile. A failed write is ignored.
-void saveCache(const IndexingJob& job, const std::vector<IndexedDrive>& drives) {
+// unload has replaced it meanwhile. What failed, or empty: the index is
+// complete either way, but the failure is reported.
+std::string saveCache(const IndexingJob& job, const std::vector<IndexedDrive>& drives) {
     EngineState& state = engineState();
     CachedIndex snapshot;
     const IndexedDrive single = job.allDrives || drives.empty() ? IndexedDrive{} : drives.front();
     {
         IndexReadView index(state);
-        if (!current(job)) return;
+        if (!current(job)) return {};
         snapshot = snapshotForCache(*index, single.journalId, single.nextUsn, single.liveCapable,
                                     job.includeDirectories, job.allDrives, std::u16string(1, job.driveLetter));
     }
-    if (job.allDrives) saveDriveCaches(snapshot, drives);
-    else saveIndexCache(snapshot);
+    std::string failure;
+    if (job.allDrives) saveDriveCaches(snapshot, drives, &failure);
+    else saveIndexCache(snapshot, &failure);
+    return failure;
 }
 
 // Installs under controlLock, so no start, load or unload can slip between
@@ -62,17 +67,24 @@ bool installIfCurrent(const IndexingJob& job, Install install) {
 // the position read before the build, or, walked, by a watcher and one more
 // walk behind the installed records, since the first walk cannot see changes
 // made to folders it had already passed.
-void publishSuccess(const IndexingJob& job, int64_t recordCount, const std::vector<IndexedDrive>& drives) {
+// notice: what the last error says then (a failed save, drives offline), or empty.
+void publishSuccess(const IndexingJob& job, int64_t recordCount, const std::vector<IndexedDrive>& drives,
+                    const std::string& notice) {
     EngineState& state = engineState();
     std::lock_guard<std::mutex> control(state.controlLock);
     if (!current(job)) return;
     state.indexedFileCount = recordCount;
     state.indexReady = true;
-    clearLastError();
+    if (notice.empty()) clearLastError();
+    else setLastError(notice);
     followDrives(job.driveLetter, job.includeDirectories, job.allDrives, drives, true);
     state.indexing = false;
 }
 
+// A drive that could not be read while its cached index is installed is
+// offline: the rows stay searchable, the cache file stays as it was (only
+// a whole read replaces it), and a walked drive is watched for its return,
+// when it is walked again to catch up.
 void publishFailure(const IndexingJob& job, const std::string& error) {
     EngineState& state = engineState();
     std::lock_guard<std::mutex> control(state.controlLock);
@@ -80,8 +92,15 @@ void publishFailure(const IndexingJob& job, const std::string& error) {
     if (!job.cacheInstalled) {
         state.indexReady = false;
         state.indexedFileCount = 0;
+        setLastError(error.empty() ? "Unknown indexing error." : error);
+    } else if (job.allDrives) {
+        setLastError(error.empty() ? "Unknown indexing error." : error);
+    } else {
+        setLastError(driveOfflineMessage(job.driveLetter, error));
+        if (!readFromMft(job.driveLetter)) {
+            followDrives(job.driveLetter, job.includeDirectories, false, {IndexedDrive{job.driveLetter}}, true);
+        }
     }
-    setLastError(error.empty() ? "Unknown indexing error." : error);
     state.indexing = false;
 }
 
@@ -101,8 +120,30 @@ void runSingleDrive(const IndexingJob& job) {
     InstalledIndex store = storeOf(std::move(built));
     if (!installIfCurrent(job, [&](InstalledIndex& index) { installStore(index, store); })) return;
     store = InstalledIndex();  // the replaced index, freed after the lock
-    saveCache(job, drives);
-    publishSuccess(job, recordCount, drives);
+    const std::string saveFailure = saveCache(job, drives);
+    publishSuccess(job, recordCount, drives, saveFailure);
+}
+
+// A drive that could not be read keeps the rows the installed index (the
+// cache the start installed) has of it: they are its last index, tagged as
+// they are, with its folders.
+void keepInstalledDrive(const IndexingJob& job, FileIndex& accumulated, char16_t letter) {
+    EngineState& state = engineState();
+    IndexReadView index(state);
+    if (!current(job)) return;
+    const InstalledIndex& installed = *index;
+    const std::vector<char16_t> leads = folderLeadingUnits(installed.folders);
+    for (size_t i = 0; i < entryCount(installed); ++i) {
+        if (asciiUpper(leadingUnitAt(installed, leads, i)) == letter) recordAt(installed, i, accumulated.records.emplace_back());
+    }
+    for (const auto& [reference, entry] : installed.directories) {
+        if (taggedLetter(reference) == letter) accumulated.directories.emplace(reference, entry);
+    }
+}
+
+void appendTo(std::string& summary, std::string_view text) {
+    if (!summary.empty()) summary += " | ";
+    summary += text;
 }
 
 // Each drive keeps its folders and its journal position, so that its own
@@ -110,9 +151,11 @@ void runSingleDrive(const IndexingJob& job) {
 void runAllDrives(const IndexingJob& job) {
     const std::vector<char16_t> letters = indexedLetters(job.driveLetter);
     std::vector<IndexedDrive> drives;
+    std::vector<IndexedDrive> followed;  // the drives read, and the offline ones that are walked
     FileIndex accumulated;
     accumulated.records.reserve(accumulatedReserve);
     std::string summary;
+    std::string offline;
     for (char16_t letter : letters) {
         if (!current(job)) return;
         FileIndex built;
@@ -122,18 +165,21 @@ void runAllDrives(const IndexingJob& job) {
         if (cancelled || !current(job)) return;
         if (ok) {
             drives.push_back(indexedDriveOf(letter, built));
+            followed.push_back(drives.back());
             appendTaggedDrive(accumulated, std::move(built), letter);
             engineState().indexedFileCount = static_cast<int64_t>(accumulated.records.size());
+        } else if (job.cacheInstalled) {
+            // Offline: its cache file is not written, as it was not read.
+            keepInstalledDrive(job, accumulated, letter);
+            if (!readFromMft(letter)) followed.push_back(IndexedDrive{letter});
+            appendTo(offline, driveOfflineMessage(letter, error));
         } else if (!error.empty()) {
-            if (!summary.empty()) summary += " | ";
-            summary += static_cast<char>(letter);
-            summary += ": ";
-            summary += error;
+            appendTo(summary, std::string(1, static_cast<char>(letter)) + ": " + error);
         }
     }
     if (!current(job)) return;
     if (drives.empty()) {
-        publishFailure(job, summary);
+        publishFailure(job, offline.empty() ? summary : offline);
         return;
     }
     const int64_t recordCount = static_cast<int64_t>(accumulated.records.size());
@@ -142,8 +188,8 @@ void runAllDrives(const IndexingJob& job) {
         return;
     }
     store = InstalledIndex();  // the replaced index, freed after the lock
-    saveCache(job, drives);
-    publishSuccess(job, recordCount, drives);
+    const std::string saveFailure = saveCache(job, drives);
+    publishSuccess(job, recordCount, followed, saveFailure.empty() ? offline : saveFailure);
 }
 
 void runJobThread(IndexingJob job) {

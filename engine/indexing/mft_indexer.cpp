@@ -134,15 +134,18 @@ bool readEntriesRaw(Volume& volume, const WorkTicket& ticket, Enumeration& found
     return true;
 }
 
-// A repeated reference overwrites the earlier entry: only its last record counts.
+// A repeated reference is either another name of the file (a hard link,
+// listed with the same change position) or a later state of it (another
+// position), which overwrites every earlier record: only the names of its
+// last position count.
 void dropSupersededEntries(Enumeration& found) {
     if (found.ascending) return;
-    ReferenceMap<uint32_t> last;
+    ReferenceMap<int64_t> last;
     last.max_load_factor(1.0f);
     last.reserve(found.entries.size());
-    for (size_t i = 0; i < found.entries.size(); ++i) last[found.entries[i].reference] = static_cast<uint32_t>(i);
-    for (size_t i = 0; i < found.entries.size(); ++i) {
-        if (last[found.entries[i].reference] != i) found.entries[i].nameUnits = 0;
+    for (const EnumeratedEntry& entry : found.entries) last[entry.reference] = entry.usn;
+    for (EnumeratedEntry& entry : found.entries) {
+        if (last[entry.reference] != entry.usn) entry.nameUnits = 0;
     }
 }
 

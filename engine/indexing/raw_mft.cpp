@@ -127,8 +127,9 @@ bool decodeRuns(const Attribute& attribute, std::vector<Run>& runs) {
 
 }  // namespace
 
-DecodedRecord decodeFileRecord(unsigned char* record, uint32_t recordSize) {
+DecodedRecord decodeFileRecord(unsigned char* record, uint32_t recordSize, std::vector<DecodedName>* names) {
     DecodedRecord decoded;
+    if (names != nullptr) names->clear();
     if (recordSize < fixupStride || recordSize % fixupStride != 0) {
         decoded.kind = DecodedRecord::Kind::damaged;
         return decoded;
@@ -167,7 +168,9 @@ DecodedRecord decodeFileRecord(unsigned char* record, uint32_t recordSize) {
                 const unsigned char* value = attribute.value;
                 const uint8_t units = value[0x40];
                 if (0x42u + 2u * units > attribute.valueLength) return decoded;
-                if (decoded.hasName || units == 0 || value[0x41] == namespaceDos) break;
+                if (units == 0 || value[0x41] == namespaceDos) break;
+                if (names != nullptr) names->push_back({readLittle<uint64_t>(value), value + 0x42, units});
+                if (decoded.hasName) break;
                 decoded.parentReference = readLittle<uint64_t>(value);
                 decoded.name = value + 0x42;
                 decoded.nameUnits = units;
@@ -196,9 +199,16 @@ DecodedRecord decodeFileRecord(unsigned char* record, uint32_t recordSize) {
 void decodeMftBlock(MftDecodeState& state, unsigned char* block, size_t size, uint64_t firstIndex) {
     MftListing& listing = *state.listing;
     const uint32_t recordSize = state.recordSize;
+    std::vector<DecodedName>& names = state.names;
+    const auto storeName = [&listing](const DecodedName& name) {
+        const auto start = static_cast<uint32_t>(listing.names.size());
+        listing.names.resize(start + name.nameUnits);
+        std::memcpy(listing.names.data() + start, name.name, 2u * name.nameUnits);
+        return start;
+    };
     for (size_t at = 0; at + recordSize <= size; at += recordSize) {
         const uint64_t index = firstIndex + at / recordSize;
-        const DecodedRecord decoded = decodeFileRecord(block + at, recordSize);
+        const DecodedRecord decoded = decodeFileRecord(block + at, recordSize, &names);
         if (decoded.kind == DecodedRecord::Kind::unused) continue;
         if (decoded.kind == DecodedRecord::Kind::damaged) {
             ++listing.damagedRecords;
@@ -207,19 +217,24 @@ void decodeMftBlock(MftDecodeState& state, unsigned char* block, size_t size, ui
         const uint64_t reference = (static_cast<uint64_t>(decoded.sequence) << 48) | index;
         if (decoded.kind == DecodedRecord::Kind::extension) {
             if ((decoded.baseReference & recordNumberMask) < firstUserRecord) continue;
-            if (!decoded.hasName && !decoded.hasSize) continue;
-            const auto nameStart = static_cast<uint32_t>(listing.names.size());
-            if (decoded.hasName) {
-                listing.names.resize(nameStart + decoded.nameUnits);
-                std::memcpy(listing.names.data() + nameStart, decoded.name, 2u * decoded.nameUnits);
+            if (decoded.hasSize) {
+                state.extensions.push_back({decoded.baseReference, 0, decoded.size, 0, 0, false, true});
             }
-            state.extensions.push_back({decoded.baseReference, decoded.parentReference, decoded.size, nameStart,
-                                        decoded.nameUnits, decoded.hasName, decoded.hasSize});
+            for (const DecodedName& name : names) {
+                state.extensions.push_back(
+                    {decoded.baseReference, name.parentReference, 0, storeName(name), name.nameUnits, true, false});
+            }
             continue;
         }
         if (index == rootRecord) listing.rootReference = reference;
         if (index < firstUserRecord) continue;
-        MftEntry& entry = listing.entries.emplace_back();
+        // Extension records may carry this file's names or size; they find
+        // its first entry by number.
+        if (state.positionOf.size() <= index) {
+            state.positionOf.resize(std::max<size_t>(index + 1, state.positionOf.size() * 2));
+        }
+        state.positionOf[index] = static_cast<uint32_t>(listing.entries.size() + 1);
+        MftEntry entry;
         entry.reference = reference;
         entry.isDirectory = decoded.isDirectory;
         if (decoded.hasTimes) {
@@ -227,36 +242,51 @@ void decodeMftBlock(MftDecodeState& state, unsigned char* block, size_t size, ui
             entry.modifiedUnix = unixFromFileTime(decoded.modifiedTicks);
         }
         if (!decoded.isDirectory) entry.size = decoded.size;
-        if (decoded.hasName) {
-            entry.parentReference = decoded.parentReference;
-            entry.nameStart = static_cast<uint32_t>(listing.names.size());
-            entry.nameUnits = decoded.nameUnits;
-            listing.names.resize(entry.nameStart + decoded.nameUnits);
-            std::memcpy(listing.names.data() + entry.nameStart, decoded.name, 2u * decoded.nameUnits);
+        if (names.empty()) {
+            listing.entries.push_back(entry);  // its names are in extension records
+            continue;
         }
-        // Extension records may carry this entry's name or size; they find it by number.
-        if (state.positionOf.size() <= index) {
-            state.positionOf.resize(std::max<size_t>(index + 1, state.positionOf.size() * 2));
+        for (const DecodedName& name : names) {
+            entry.parentReference = name.parentReference;
+            entry.nameStart = storeName(name);
+            entry.nameUnits = name.nameUnits;
+            listing.entries.push_back(entry);
         }
-        state.positionOf[index] = static_cast<uint32_t>(listing.entries.size());
     }
 }
 
 void finishMftListing(MftDecodeState& state) {
     MftListing& listing = *state.listing;
-    // Extension records in MFT order match the order of their attributes, so
-    // the first name found is the first name of the file.
-    for (const MftDecodeState::Extension& extension : state.extensions) {
-        const uint64_t index = extension.baseReference & recordNumberMask;
-        if (index >= state.positionOf.size() || state.positionOf[index] == 0) continue;
+    const auto firstEntryOf = [&](uint64_t baseReference) -> MftEntry* {
+        const uint64_t index = baseReference & recordNumberMask;
+        if (index >= state.positionOf.size() || state.positionOf[index] == 0) return nullptr;
         MftEntry& entry = listing.entries[state.positionOf[index] - 1];
-        if (entry.reference != extension.baseReference) continue;  // left over from an earlier file
-        if (extension.hasName && entry.nameUnits == 0) {
-            entry.parentReference = extension.parentReference;
-            entry.nameStart = extension.nameStart;
-            entry.nameUnits = extension.nameUnits;
+        return entry.reference == baseReference ? &entry : nullptr;  // else left over from an earlier file
+    };
+    // Sizes first, so that names added below carry them: every name of the
+    // base record is an entry of its own, side by side.
+    for (const MftDecodeState::Extension& extension : state.extensions) {
+        MftEntry* entry = extension.hasSize ? firstEntryOf(extension.baseReference) : nullptr;
+        if (entry == nullptr || entry->isDirectory || entry->size != 0) continue;
+        const MftEntry* end = listing.entries.data() + listing.entries.size();
+        for (MftEntry* name = entry; name != end && name->reference == entry->reference; ++name) {
+            name->size = extension.size;
         }
-        if (extension.hasSize && !entry.isDirectory && entry.size == 0) entry.size = extension.size;
+    }
+    // A name in an extension record is the base's first when it has none,
+    // else one more entry of the same file.
+    const size_t baseEntries = listing.entries.size();
+    for (const MftDecodeState::Extension& extension : state.extensions) {
+        MftEntry* entry = extension.hasName ? firstEntryOf(extension.baseReference) : nullptr;
+        if (entry == nullptr || static_cast<size_t>(entry - listing.entries.data()) >= baseEntries) continue;
+        if (entry->nameUnits != 0) {
+            MftEntry another = *entry;
+            listing.entries.push_back(another);
+            entry = &listing.entries.back();
+        }
+        entry->parentReference = extension.parentReference;
+        entry->nameStart = extension.nameStart;
+        entry->nameUnits = extension.nameUnits;
     }
     std::erase_if(listing.entries, [](const MftEntry& entry) { return entry.nameUnits == 0; });
     state.extensions.clear();

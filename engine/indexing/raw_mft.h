@@ -2,10 +2,12 @@
 // gives the geometry and where $MFT starts, $MFT's own record gives its data
 // runs, and the FILE records are then read run by run in large blocks.
 // decodeFileRecord applies the update-sequence fixups of one record and takes
-// what the index needs: times from $STANDARD_INFORMATION, the first long
+// what the index needs: times from $STANDARD_INFORMATION, every long
 // $FILE_NAME (Win32 or POSIX namespace; DOS 8.3 names are never used), the
-// unnamed $DATA size. Attributes moved to extension records (those an
-// $ATTRIBUTE_LIST names) are merged into their base record by its reference.
+// unnamed $DATA size. A file with several long names (hard links) is one
+// entry per name, all with the file's reference, size and times. Attributes
+// moved to extension records (those an $ATTRIBUTE_LIST names) are merged
+// into their base record by its reference.
 //
 // Everything read is untrusted: each offset and length is checked before use,
 // and a record that fails a check is skipped and counted, never trusted.
@@ -16,8 +18,8 @@
 #include <string>
 #include <vector>
 
-// One in-use file or folder, keyed by its file reference (sequence number in
-// the top 16 bits), with the parent and name of its chosen $FILE_NAME.
+// One name of an in-use file or folder, keyed by its file reference
+// (sequence number in the top 16 bits), with the parent of that $FILE_NAME.
 struct MftEntry {
     uint64_t reference = 0;
     uint64_t parentReference = 0;
@@ -30,7 +32,7 @@ struct MftEntry {
 };
 
 struct MftListing {
-    std::vector<MftEntry> entries;  // in MFT order; NTFS's own metadata files left out
+    std::vector<MftEntry> entries;  // in MFT order (a file's names side by side); metadata files left out
     std::u16string names;
     uint64_t rootReference = 0;
     uint64_t damagedRecords = 0;
@@ -48,6 +50,13 @@ using ReadCancelled = std::function<bool()>;
 bool readRawMft(const VolumeBytesReader& read, MftListing& listing, std::string& error,
                 const ReadCancelled& cancelled = {});
 
+// One long $FILE_NAME of a record.
+struct DecodedName {
+    uint64_t parentReference = 0;
+    const unsigned char* name = nullptr;  // into the record, possibly unaligned
+    uint16_t nameUnits = 0;
+};
+
 // What decoding one record yields: base records fill the entry; extension
 // records contribute names and sizes to the base they name.
 struct DecodedRecord {
@@ -61,13 +70,15 @@ struct DecodedRecord {
     uint64_t size = 0;
     uint64_t createdTicks = 0;
     uint64_t modifiedTicks = 0;
-    uint64_t parentReference = 0;
-    const unsigned char* name = nullptr;  // into the record, possibly unaligned
+    uint64_t parentReference = 0;  // of the first long name
+    const unsigned char* name = nullptr;
     uint16_t nameUnits = 0;
 };
 
 // Decodes one record of recordSize bytes in place (the fixups rewrite it).
-DecodedRecord decodeFileRecord(unsigned char* record, uint32_t recordSize);
+// names, when given, receives every long name in attribute order (emptied
+// first; the caller reuses it from record to record).
+DecodedRecord decodeFileRecord(unsigned char* record, uint32_t recordSize, std::vector<DecodedName>* names = nullptr);
 
 // The records of one block of the table, appended to listing; firstIndex is
 // the MFT number of the block's first record. Used by readRawMft and by
@@ -78,7 +89,8 @@ void decodeMftBlock(MftDecodeState& state, unsigned char* block, size_t size, ui
 struct MftDecodeState {
     uint32_t recordSize = 1024;
     MftListing* listing = nullptr;
-    std::vector<uint32_t> positionOf;  // MFT number -> 1 + entry index, 0 when none
+    std::vector<uint32_t> positionOf;  // MFT number -> 1 + index of its first entry, 0 when none
+    std::vector<DecodedName> names;    // of the record being decoded
     struct Extension {
         uint64_t baseReference;
         uint64_t parentReference;

@@ -11,6 +11,9 @@
 inline constexpr uint32_t usnReasonFileDelete = 0x00000200;
 inline constexpr uint32_t usnReasonRenameOldName = 0x00001000;
 inline constexpr uint32_t usnReasonRenameNewName = 0x00002000;
+// A name (hard link) was added to the file or taken from it; the record
+// carries that name.
+inline constexpr uint32_t usnReasonHardLinkChange = 0x00010000;
 inline constexpr uint32_t fileAttributeDirectory = 0x10;
 
 // The fields of one usable record; the name points into the buffer and may be

@@ -21,6 +21,15 @@ bool endsWithSeparator(std::u16string_view path) { return !path.empty() && path.
 
 }  // namespace
 
+bool walkRootReadable(std::u16string_view rootPath, std::string& errorText) {
+    FileAttributes rootAttributes;
+    const bool readable = readFileAttributes(rootPath, rootAttributes);
+    if (readable && rootAttributes.isDirectory) return true;
+    const uint32_t code = readable ? notAFolderCode : lastSystemError();
+    errorText = platformFailureMessage("Fallback indexing failed because drive root is not accessible.", code);
+    return false;
+}
+
 bool indexVolumeWalk(char16_t driveLetter, FileIndex& index, bool includeDirectories, const WorkTicket& ticket,
                      bool& cancelled, std::string& errorText) {
     const std::u16string root{driveLetter, u':', u'\\'};
@@ -31,14 +40,7 @@ bool indexFolderWalk(std::u16string_view rootPath, FileIndex& index, bool includ
                      bool& cancelled, std::string& errorText) {
     index = FileIndex{};
     cancelled = false;
-
-    FileAttributes rootAttributes;
-    const bool readable = readFileAttributes(rootPath, rootAttributes);
-    if (!readable || !rootAttributes.isDirectory) {
-        const uint32_t code = readable ? notAFolderCode : lastSystemError();
-        errorText = platformFailureMessage("Fallback indexing failed because drive root is not accessible.", code);
-        return false;
-    }
+    if (!walkRootReadable(rootPath, errorText)) return false;
 
     std::vector<FileRecord> records;
     records.reserve(240000);
@@ -46,7 +48,7 @@ bool indexFolderWalk(std::u16string_view rootPath, FileIndex& index, bool includ
     folders.reserve(8192);
     folders.emplace_back(rootPath);
 
-    FolderListing listing;
+    FolderListing listing(true);
     std::u16string path;  // folder, separator, entry name: rebuilt per entry in one buffer
     FolderEntry entry;
     while (!folders.empty()) {
@@ -80,9 +82,9 @@ bool indexFolderWalk(std::u16string_view rootPath, FileIndex& index, bool includ
             record.extension = extensionOf(entry.name);
             record.isDirectory = entry.isDirectory;
             record.category = classifyExtension(entry.isDirectory, record.extension);
-            // Free where the listing carries them; folders keep none, as a live update leaves them.
-            if (entry.detailsKnown && !entry.isDirectory) {
-                setRecordDetails(record, entry.size, entry.creationTime, entry.lastWriteTime);
+            // Folders carry their times as files do (size 0), so a date filter judges them too.
+            if (entry.detailsKnown) {
+                setRecordDetails(record, entry.isDirectory ? 0 : entry.size, entry.creationTime, entry.lastWriteTime);
             }
             if (records.size() % 4096 == 0) ticket.reportProgress(static_cast<int64_t>(records.size()));
         }

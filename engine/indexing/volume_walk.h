@@ -9,9 +9,11 @@
 // POSIX mounts of virtual file systems) are recorded but never entered, so
 // link loops cannot make the walk endless.
 //
-// Files get the size and times the listing carries (Windows), so filters on
-// them need no look-up per record; where it carries none (POSIX) they stay
-// 0, unknown, and a search reads them from the disk. Folders keep 0.
+// Every record gets its size and times from the listing (Windows carries
+// them; on POSIX one statx per entry relative to the open folder reads
+// them), so filters need no look-up per record; folders get their times
+// and size 0. An entry that vanished before it was read keeps 0, unknown,
+// and a search reads it from the disk.
 #pragma once
 
 #include <cstdint>
@@ -34,3 +36,8 @@ bool indexVolumeWalk(char16_t driveLetter, FileIndex& index, bool includeDirecto
 // rootPath.
 bool indexFolderWalk(std::u16string_view rootPath, FileIndex& index, bool includeDirectories, const WorkTicket& ticket,
                      bool& cancelled, std::string& errorText);
+
+// The walk's first step: whether rootPath can be read as a folder; false
+// with the walk's own failure text in errorText when it cannot (a drive
+// unplugged, its folder removed or unmounted).
+bool walkRootReadable(std::u16string_view rootPath, std::string& errorText);

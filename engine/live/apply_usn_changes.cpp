@@ -1,6 +1,12 @@
 #include "engine/live/apply_usn_changes.h"
 
+#include <algorithm>
+#include <functional>
+#include <string_view>
+#include <unordered_map>
+
 #include "base/path_text.h"
+#include "base/utf_text.h"
 #include "engine/index/resolve_path.h"
 #include "engine/indexing/usn_record.h"
 
@@ -44,12 +50,21 @@ void removeSubtree(InstalledIndex& installed, uint64_t reference, const std::u16
     removeRecordsUnder(installed, path);
 }
 
-// The old-name half of a rename carries nothing new; the new-name half does.
+bool oldNameOnly(const UsnChange& change) {
+    return (change.reason & usnReasonRenameOldName) != 0 && (change.reason & usnReasonRenameNewName) == 0 &&
+           (change.reason & usnReasonFileDelete) == 0;
+}
+
+// The old-name half of a rename carries nothing new (only which name of a
+// file the new-name half replaces); the new-name half does.
 bool carriesChange(const UsnChange& change) {
-    if (change.fileReference == 0 || change.name.empty()) return false;
-    const bool oldNameOnly = (change.reason & usnReasonRenameOldName) != 0 &&
-                             (change.reason & usnReasonRenameNewName) == 0;
-    return !oldNameOnly || (change.reason & usnReasonFileDelete) != 0;
+    return change.fileReference != 0 && !change.name.empty() && !oldNameOnly(change);
+}
+
+// A new name of a file with several names, or one of its names gone:
+// its other names are looked up too, to tell which of them still exist.
+bool asksOtherNames(const UsnChange& change) {
+    return (change.reason & (usnReasonRenameNewName | usnReasonHardLinkChange)) != 0;
 }
 
 // The path of a file named name in the folder at folderPath.
@@ -62,14 +77,29 @@ std::u16string childPath(std::u16string folderPath, const std::u16string& name) 
 // Where the files of a batch get their attributes: the lookups read before
 // the lock, or, for a path the batch itself made, a lookup after it (missed).
 struct BatchLookups {
-    ReferenceMap<const FileLookup*> lookupOf;  // the last lookup of each file
+    std::unordered_map<std::u16string_view, const FileLookup*> lookupAt;  // by path
     ReferenceMap<size_t> missedAt;
     std::vector<FileLookup>& missed;
 
     BatchLookups(const std::vector<FileLookup>& read, std::vector<FileLookup>& missedLookups) : missed(missedLookups) {
-        for (const FileLookup& lookup : read) lookupOf[lookup.fileReference] = &lookup;
+        for (const FileLookup& lookup : read) lookupAt[lookup.path] = &lookup;
+    }
+
+    // What the disk said of the file at path, or null when it was not asked.
+    const FileLookup* at(uint64_t reference, std::u16string_view path) const {
+        const auto found = lookupAt.find(path);
+        return found != lookupAt.end() && found->second->fileReference == reference ? found->second : nullptr;
     }
 };
+
+// The entry of reference whose path is exactly path, or none.
+uint32_t nameAt(const InstalledIndex& installed, const std::vector<uint32_t>& names, std::u16string_view path) {
+    std::u16string scratch;
+    for (const uint32_t position : names) {
+        if (pathAt(installed, position, scratch); scratch == path) return position;
+    }
+    return ReferenceTable::none;
+}
 
 // A deleted item, or one whose new name cannot be carried: it leaves the
 // index, a folder with its subtree.
@@ -86,8 +116,10 @@ void applyDeletion(InstalledIndex& installed, PathResolver& paths, const UsnChan
 
 // A folder that appeared, was renamed or moved: its subtree follows it to
 // the new path, or leaves the index when the folder no longer reaches the root.
-void applyFolderChange(InstalledIndex& installed, PathResolver& paths, const UsnChange& change,
-                       const std::u16string& oldPath, bool includeDirectories) {
+// Its record takes the times looked up for that path (none when the batch
+// also moved a folder above it: a search then reads them from the disk).
+void applyFolderChange(InstalledIndex& installed, PathResolver& paths, const BatchLookups& lookups,
+                       const UsnChange& change, const std::u16string& oldPath, bool includeDirectories) {
     installed.directories[change.fileReference] =
         DirectoryEntry{change.parentReference, change.name, true};
     paths.stale = true;
@@ -97,7 +129,9 @@ void applyFolderChange(InstalledIndex& installed, PathResolver& paths, const Usn
             renamePathPrefix(installed, oldPath, newPath, change.fileReference, change.parentReference);
         }
         if (includeDirectories) {
-            upsertRecord(installed, change.fileReference, change.parentReference, newPath, true, nullptr);
+            const FileLookup* known = lookups.at(change.fileReference, newPath);
+            upsertRecord(installed, change.fileReference, change.parentReference, newPath, true,
+                         known != nullptr && known->found ? &known->attributes : nullptr);
         } else {
             removeRecord(installed, change.fileReference);
         }
@@ -108,33 +142,74 @@ void applyFolderChange(InstalledIndex& installed, PathResolver& paths, const Usn
     }
 }
 
+// Which entry of the file a change at path is about: the one already at
+// that path; else the name an old-name half of this batch gave up; else,
+// for a file of one name, that name (moved or renamed); else none, a name
+// more. A file with several names loses those the disk no longer has.
+uint32_t entryForChange(InstalledIndex& installed, const BatchLookups& lookups, const UsnChange& change,
+                        std::u16string_view path, const std::u16string* renamedFrom) {
+    std::vector<uint32_t> names = positionsOf(installed, change.fileReference);
+    if (const uint32_t same = nameAt(installed, names, path); same != ReferenceTable::none) return same;
+    if (renamedFrom != nullptr) {
+        if (const uint32_t old = nameAt(installed, names, *renamedFrom); old != ReferenceTable::none) return old;
+    }
+    const bool linkChange = (change.reason & usnReasonHardLinkChange) != 0;
+    if (names.size() == 1 && !linkChange) return names.front();
+    if (names.size() > 1 && asksOtherNames(change)) {
+        // Removed from the last position down, so the positions left stay valid.
+        std::sort(names.begin(), names.end(), std::greater<>());
+        std::u16string scratch;
+        for (const uint32_t position : names) {
+            pathAt(installed, position, scratch);
+            const FileLookup* lookup = lookups.at(change.fileReference, scratch);
+            if (lookup != nullptr && !lookup->found) removeAt(installed, position);
+        }
+    }
+    return ReferenceTable::none;
+}
+
 // A file that appeared, changed, was renamed or moved (or a folder that has
-// become a file): its record at the path its folder gives it now.
+// become a file), or got or lost one of its names: its entry at the path
+// its folder gives it now. Links share their size and times, so every name
+// of the file takes the attributes read.
 void applyFileChange(InstalledIndex& installed, PathResolver& paths, BatchLookups& lookups, const UsnChange& change,
-                     bool wasFolder, const std::u16string& oldPath) {
+                     bool wasFolder, const std::u16string& oldPath, const std::u16string* renamedFrom) {
     if (wasFolder && !oldPath.empty()) {  // a folder has become a file
         removeSubtree(installed, change.fileReference, oldPath);
         paths.stale = true;
     }
     const std::u16string folder = paths.resolve(change.parentReference);
     if (folder.empty()) {
-        removeRecord(installed, change.fileReference);
+        // Its folder is unknown or unreachable; other names of a file keep theirs.
+        if (positionsOf(installed, change.fileReference).size() <= 1) removeRecord(installed, change.fileReference);
         return;
     }
     std::u16string path = childPath(folder, change.name);
-    const auto lookup = lookups.lookupOf.find(change.fileReference);
-    if (lookup != lookups.lookupOf.end() && lookup->second->path == path) {
-        const FileLookup& known = *lookup->second;
-        upsertRecord(installed, change.fileReference, change.parentReference, std::move(path), false,
-                     known.found ? &known.attributes : nullptr);
+    const FileLookup* known = lookups.at(change.fileReference, path);
+    if (known != nullptr && !known->found && (change.reason & usnReasonHardLinkChange) != 0) {
+        // A name taken from the file: only that entry goes.
+        const uint32_t gone = nameAt(installed, positionsOf(installed, change.fileReference), path);
+        if (gone != ReferenceTable::none) removeAt(installed, gone);
+        return;
+    }
+    const uint32_t entry = entryForChange(installed, lookups, change, path, renamedFrom);
+    if (known != nullptr) {
+        const FileAttributes* attributes = known->found ? &known->attributes : nullptr;
+        upsertRecordAt(installed, entry, change.fileReference, change.parentReference, std::move(path), false,
+                       attributes);
+        if (attributes != nullptr) {
+            for (const uint32_t name : positionsOf(installed, change.fileReference)) {
+                setDetailsAt(installed, name, *attributes);
+            }
+        }
     } else {
         // Its folder came or moved in this batch: asked after the lock.
         std::vector<FileLookup>& missed = lookups.missed;
         const auto [at, added] = lookups.missedAt.try_emplace(change.fileReference, missed.size());
         if (added) missed.push_back({change.fileReference, path, false, {}});
         else missed[at->second].path = path;
-        upsertRecord(installed, change.fileReference, change.parentReference, std::move(path), false,
-                     nullptr);
+        upsertRecordAt(installed, entry, change.fileReference, change.parentReference, std::move(path), false,
+                       nullptr);
     }
     if (installed.directories.erase(change.fileReference) != 0) paths.stale = true;
 }
@@ -154,10 +229,16 @@ std::vector<FileLookup> lookupsForBatch(const InstalledIndex& installed, const V
     std::vector<FileLookup> lookups;
     if (root.reference == 0 || root.path.empty()) return lookups;
     PathResolver paths(installed, root, batch.size());
+    ReferenceSet namesAsked;
     for (const UsnChange& change : batch) {
-        if (!carriesChange(change) || change.isDirectory || (change.reason & usnReasonFileDelete) != 0) continue;
+        if (!carriesChange(change) || (change.reason & usnReasonFileDelete) != 0) continue;
         const std::u16string folder = paths.resolve(change.parentReference);
         if (!folder.empty()) lookups.push_back({change.fileReference, childPath(folder, change.name), false, {}});
+        if (change.isDirectory || !asksOtherNames(change) || namesAsked.count(change.fileReference) != 0) continue;
+        const std::vector<uint32_t> names = positionsOf(installed, change.fileReference);
+        if (names.size() < 2) continue;
+        namesAsked.insert(change.fileReference);
+        for (const uint32_t position : names) lookups.push_back({change.fileReference, pathAt(installed, position), false, {}});
     }
     return lookups;
 }
@@ -168,11 +249,11 @@ void readLookups(std::vector<FileLookup>& lookups) {
 
 void fillLookedUp(InstalledIndex& installed, const std::vector<FileLookup>& lookups) {
     for (const FileLookup& lookup : lookups) {
-        const uint32_t position = positionOf(installed, lookup.fileReference);
+        const uint32_t position = nameAt(installed, positionsOf(installed, lookup.fileReference), lookup.path);
         if (!lookup.found || position == ReferenceTable::none) continue;
         const bool unknown = installed.size[position] == 0 && installed.createdUnix[position] == 0 &&
                              installed.modifiedUnix[position] == 0;
-        if (installed.isDirectory[position] != 0 || !unknown || pathAt(installed, position) != lookup.path) continue;
+        if (installed.isDirectory[position] != 0 || !unknown) continue;
         // Filling in what was unknown changes no answer (a search reads
         // unknown details from the disk), so the revision stays.
         setDetailsAt(installed, position, lookup.attributes);
@@ -198,8 +279,15 @@ bool applyUsnChanges(InstalledIndex& installed, const VolumeRoot& root, const st
     if (root.reference == 0 || root.path.empty() || batch.empty()) return false;
     PathResolver paths(installed, root, batch.size());
     BatchLookups lookups(read, missed);
+    // Files whose old-name half came in this batch, with the path it named.
+    ReferenceMap<std::u16string> renamedFrom;
 
     for (const UsnChange& change : batch) {
+        if (oldNameOnly(change) && !change.isDirectory && change.fileReference != 0 && !change.name.empty()) {
+            const std::u16string folder = paths.resolve(change.parentReference);
+            if (!folder.empty()) renamedFrom[change.fileReference] = childPath(folder, change.name);
+            continue;
+        }
         if (!carriesChange(change)) continue;
         // A new name an engine path cannot carry (a lone surrogate, a
         // backslash) takes the item and its subtree out, as a delete would.
@@ -213,9 +301,12 @@ bool applyUsnChanges(InstalledIndex& installed, const VolumeRoot& root, const st
         if (deleted) {
             applyDeletion(installed, paths, change, wasFolder, oldPath);
         } else if (change.isDirectory) {
-            applyFolderChange(installed, paths, change, oldPath, includeDirectories);
+            applyFolderChange(installed, paths, lookups, change, oldPath, includeDirectories);
         } else {
-            applyFileChange(installed, paths, lookups, change, wasFolder, oldPath);
+            const auto renamed = renamedFrom.find(change.fileReference);
+            const bool paired = renamed != renamedFrom.end() && (change.reason & usnReasonRenameNewName) != 0;
+            applyFileChange(installed, paths, lookups, change, wasFolder, oldPath, paired ? &renamed->second : nullptr);
+            if (paired) renamedFrom.erase(renamed);
         }
     }
     return true;

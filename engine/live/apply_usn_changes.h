@@ -19,7 +19,7 @@ struct UsnChange {
     uint32_t reason = 0;
 };
 
-// The attributes of one file of a batch, read without holding indexLock:
+// The attributes of one file or folder of a batch, read without holding indexLock:
 // the path it had when looked up, and what the file system said.
 struct FileLookup {
     uint64_t fileReference = 0;

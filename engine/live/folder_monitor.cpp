@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <string>
 #include <shared_mutex>
 #include <thread>
 #include <utility>
@@ -12,6 +13,8 @@
 #include "engine/core/errors.h"
 #include "engine/core/index_views.h"
 #include "engine/index/indexed_drive.h"
+#include "engine/indexing/drive_indexing.h"
+#include "engine/indexing/volume_walk.h"
 #include "engine/live/deleted_items.h"
 #include "engine/live/folder_reconcile.h"
 #include "engine/live/live_session.h"
@@ -35,14 +38,18 @@ std::atomic<ReconcileScannedHook>& scannedHook() {
     return hook;
 }
 
+enum class Reconciled { applied, offline, superseded };
+
 // Scans outside any lock, matches the scans with the records under the
 // shared lock (searches go on), then applies the differences under the
-// exclusive one. False when the session was superseded meanwhile.
+// exclusive one. Scans taken while the drive's root could not be read
+// describe a drive unplugged or unmounted, not emptied: nothing is applied
+// and the drive is offline.
 //
 // A delete of the engine's own between the scan and the exclusive lock has
 // removed items the scan still saw: they are not added back, and the
 // folders are scanned again to see what is really there now.
-bool reconcile(LiveSession& session, const std::u16string& root, std::vector<DirectoryChange> changes) {
+Reconciled reconcile(LiveSession& session, const std::u16string& root, std::vector<DirectoryChange> changes) {
     const std::vector<DirectoryChange> merged = mergeChanges(std::move(changes));
     EngineState& state = engineState();
     const uint64_t firstReference = session.allDrives ? tagReference(root[0], 1) : 1;
@@ -51,15 +58,16 @@ bool reconcile(LiveSession& session, const std::u16string& root, std::vector<Dir
         const uint64_t deletes = deletesMark();
         std::vector<FolderScan> scans;
         for (const DirectoryChange& change : merged) {
-            if (!sessionCurrent(session)) return false;
+            if (!sessionCurrent(session)) return Reconciled::superseded;
             scans.push_back(scanFolder(change));
         }
+        if (std::string unreadable; !walkRootReadable(root, unreadable)) return Reconciled::offline;
         if (const ReconcileScannedHook hook = scannedHook().load()) hook();
         ReconcilePlan plan;
         uint64_t planned = 0;
         {
             IndexReadView index(state);
-            if (!sessionCurrent(session)) return false;
+            if (!sessionCurrent(session)) return Reconciled::superseded;
             planned = state.indexRevision.load();
             plan = planReconcile(*index, root, scans, session.includeDirectories, firstReference);
         }
@@ -67,7 +75,7 @@ bool reconcile(LiveSession& session, const std::u16string& root, std::vector<Dir
         size_t dropped = 0;
         {
             IndexCommitView index(state, &session.changed);
-            if (!sessionCurrent(session)) return false;
+            if (!sessionCurrent(session)) return Reconciled::superseded;
             // Another writer came between the two locks: match again, now holding the index.
             if (index.revision() != planned) {
                 plan = planReconcile(*index, root, scans, session.includeDirectories, firstReference);
@@ -79,12 +87,43 @@ bool reconcile(LiveSession& session, const std::u16string& root, std::vector<Dir
         if (changed) noteLiveChange(session);
         if (dropped == 0) break;
     }
-    return true;
+    return Reconciled::applied;
 }
 
-// catchingUp: cleared once the first walk is done, so a failure before then
-// still ends the session's catching up.
-void follow(const std::shared_ptr<LiveSession>& session, const std::u16string& root, bool& catchingUp) {
+void endCatchingUp(LiveSession& session, bool& catchingUp) {
+    if (!catchingUp) return;
+    catchingUp = false;
+    finishCatchingUp(session);
+}
+
+// While the root cannot be read the drive is offline: its records, and so
+// its cache file, stay as they were, and the last error says so. Once the
+// root is back the drive is walked again (walkFirst) to catch up. False
+// when the session ended first.
+bool waitWhileOffline(LiveSession& session, const std::u16string& root, bool& catchingUp, bool& walkFirst) {
+    std::string reason;
+    if (walkRootReadable(root, reason)) return true;
+    const std::string offline = driveOfflineMessage(root[0], reason);
+    if (sessionCurrent(session)) setLastError(offline);
+    // Set before catching up ends, so a caller waiting for that sees why.
+    endCatchingUp(session, catchingUp);
+    walkFirst = true;
+    while (sessionCurrent(session)) {
+        saveIfDue(session);
+        std::this_thread::sleep_for(idleWait);
+        if (!walkRootReadable(root, reason)) continue;
+        if (lastErrorText() == offline) clearLastError();
+        return true;
+    }
+    return false;
+}
+
+enum class Watched { ended, offline };
+
+// Follows the drive through one watch until the session ends or the drive
+// goes offline.
+Watched watchDrive(const std::shared_ptr<LiveSession>& session, const std::u16string& root, bool& catchingUp,
+                   bool& walkFirst) {
     DirectoryWatch watch;
     const uint32_t code = openDirectoryWatch(root, watch);
     if (code != 0 && sessionCurrent(*session)) {
@@ -95,11 +134,12 @@ void follow(const std::shared_ptr<LiveSession>& session, const std::u16string& r
     }
     // The watch is open before the first walk, so nothing changed after the
     // walk read a folder goes unseen.
-    if (catchingUp) {
-        const bool current = reconcile(*session, root, {{root, true}});
-        catchingUp = false;
-        finishCatchingUp(*session);
-        if (!current) return;
+    if (walkFirst) {
+        const Reconciled done = reconcile(*session, root, {{root, true}});
+        if (done == Reconciled::offline) return Watched::offline;
+        walkFirst = false;
+        endCatchingUp(*session, catchingUp);
+        if (done == Reconciled::superseded) return Watched::ended;
     }
     auto nextRewalk = std::chrono::steady_clock::now() + unwatchedRewalk;
     std::vector<DirectoryChange> changes;
@@ -109,16 +149,18 @@ void follow(const std::shared_ptr<LiveSession>& session, const std::u16string& r
             std::this_thread::sleep_for(idleWait);
             if (std::chrono::steady_clock::now() < nextRewalk) continue;
             nextRewalk = std::chrono::steady_clock::now() + unwatchedRewalk;
-            if (!reconcile(*session, root, {{root, true}})) return;
+            const Reconciled done = reconcile(*session, root, {{root, true}});
+            if (done != Reconciled::applied) return done == Reconciled::offline ? Watched::offline : Watched::ended;
             continue;
         }
         changes.clear();
         saveIfDue(*session);
         const size_t warned = watch.warning.size();
         if (const uint32_t failed = readDirectoryChanges(watch, changes, idleWait); failed != 0) {
-            if (!sessionCurrent(*session)) return;
+            if (!sessionCurrent(*session)) return Watched::ended;
+            if (std::string reason; !walkRootReadable(root, reason)) return Watched::offline;
             setLastError(platformFailureMessage("Live updates stopped watching this drive's folders.", failed));
-            return;
+            return Watched::ended;
         }
         if (changes.empty()) continue;
         const auto burstEnd = std::chrono::steady_clock::now() + longestBurst;
@@ -127,7 +169,19 @@ void follow(const std::shared_ptr<LiveSession>& session, const std::u16string& r
             if (readDirectoryChanges(watch, changes, quietGap) != 0 || changes.size() == before) break;
         }
         if (watch.warning.size() != warned && sessionCurrent(*session)) setLastError(watch.warning);
-        if (!reconcile(*session, root, std::move(changes))) return;
+        const Reconciled done = reconcile(*session, root, std::move(changes));
+        if (done != Reconciled::applied) return done == Reconciled::offline ? Watched::offline : Watched::ended;
+    }
+    return Watched::ended;
+}
+
+// catchingUp: cleared once the first walk is done (or the drive found
+// offline), so the session's catching up ends whatever happens after.
+void follow(const std::shared_ptr<LiveSession>& session, const std::u16string& root, bool& catchingUp) {
+    bool walkFirst = catchingUp;
+    while (waitWhileOffline(*session, root, catchingUp, walkFirst)) {
+        if (watchDrive(session, root, catchingUp, walkFirst) == Watched::ended) return;
+        walkFirst = true;
     }
 }
 
@@ -136,10 +190,10 @@ void runFolderMonitor(std::shared_ptr<LiveSession> session, std::u16string root,
     try {
         follow(session, root, catchingUp);
     } catch (...) {
-        if (catchingUp) finishCatchingUp(*session);
         // Out of memory in a batch: stop following rather than end the process.
         if (sessionCurrent(*session)) setLastError("Live updates stopped watching this drive's folders.");
     }
+    endCatchingUp(*session, catchingUp);
 }
 
 }  // namespace

@@ -157,15 +157,14 @@ FolderScan scanFolder(const DirectoryChange& change) {
     FolderScan scan;
     scan.folder = normalizedFolder(change.folder);
     scan.subtree = change.subtree;
-    FileAttributes attributes;
-    if (!readFileAttributes(scan.folder, attributes) || !attributes.isDirectory) {
+    if (!readFileAttributes(scan.folder, scan.own) || !scan.own.isDirectory) {
         scan.exists = false;
         return scan;
     }
     // The walk's rules: reparse points are listed but not entered, and a
     // folder that cannot be listed is left out.
     std::vector<std::u16string> pending{scan.folder};
-    FolderListing listing;
+    FolderListing listing(true);
     FolderEntry entry;
     while (!pending.empty()) {
         const std::u16string folder = std::move(pending.back());
@@ -214,8 +213,8 @@ ReconcilePlan planReconcile(const InstalledIndex& installed, std::u16string_view
         if (lookup.scan->subtree || direct) {
             if (entry.isDirectory != record.isDirectory) return false;
             lookup.present[found] = true;
-            if (!record.isDirectory && entry.detailsKnown && !holdsDetails(record, entry.details)) {
-                plan.refreshed.emplace_back(record.fileReference, &entry);
+            if (entry.detailsKnown && !holdsDetails(record, entry.details)) {
+                plan.refreshed.emplace_back(record.fileReference, &entry.details);
             }
             return true;
         }
@@ -262,7 +261,16 @@ ReconcilePlan planReconcile(const InstalledIndex& installed, std::u16string_view
         }
         const std::u16string_view path = record.path;
         if (path.compare(0, rootPath.size(), rootPath) != 0) continue;
-        if (!keep(record)) plan.gone.push_back(record.fileReference);
+        if (!keep(record)) {
+            plan.gone.push_back(record.fileReference);
+            continue;
+        }
+        // A scanned folder's own times changed with its entries.
+        if (!record.isDirectory) continue;
+        const auto scanned = scopeOf.find(path);
+        if (scanned == scopeOf.end()) continue;
+        const FolderScan& scan = scans[scanned->second];
+        if (scan.exists && !holdsDetails(record, scan.own)) plan.refreshed.emplace_back(record.fileReference, &scan.own);
     }
     for (const ScanLookup& lookup : lookups) {
         for (size_t e = 0; e < lookup.present.size(); ++e) {
@@ -286,11 +294,12 @@ bool applyReconcile(InstalledIndex& installed, const ReconcilePlan& plan) {
                      entry->detailsKnown ? &entry->details : nullptr);
         changed = true;
     }
-    // A file that grew or was written keeps its record; only its details change.
-    for (const auto& [fileReference, entry] : plan.refreshed) {
+    // A file that grew or was written, or a folder whose entries changed,
+    // keeps its record; only its details change.
+    for (const auto& [fileReference, details] : plan.refreshed) {
         const uint32_t position = positionOf(installed, fileReference);
         if (position == ReferenceTable::none) continue;
-        setDetailsAt(installed, position, entry->details);
+        setDetailsAt(installed, position, *details);
         changed = true;
     }
     return changed;

@@ -37,6 +37,7 @@ struct FolderScan {
     std::u16string folder;
     bool subtree = false;  // entries hold everything below folder, else its own entries
     bool exists = true;    // false: the folder is gone and so is everything below it
+    FileAttributes own;    // the folder's own times, changed by what changed in it
     std::vector<ScannedEntry> entries;
     std::vector<ListedFolder> listed;  // the folders listed, in the order of entries
 };
@@ -53,12 +54,13 @@ FolderScan scanFolder(const DirectoryChange& change);
 // references of an index are unique: a walk numbers its records, and an
 // all-drives index tags each drive's), the scanned entries that are new
 // (pointing into the scans, which must outlive it), numbered from
-// nextReference, and the files still there whose listed size or times
-// differ from their record's.
+// nextReference, and the entries still there (the scanned folders
+// themselves included) whose listed size or times differ from their
+// record's.
 struct ReconcilePlan {
     std::vector<uint64_t> gone;
     std::vector<const ScannedEntry*> added;
-    std::vector<std::pair<uint64_t, const ScannedEntry*>> refreshed;
+    std::vector<std::pair<uint64_t, const FileAttributes*>> refreshed;
     uint64_t nextReference = 1;
 };
 

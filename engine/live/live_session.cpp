@@ -8,6 +8,7 @@
 #include "engine/cache/drive_caches.h"
 #include "engine/cache/index_cache.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/errors.h"
 #include "engine/core/index_views.h"
 #include "engine/core/work_ticket.h"
 
@@ -37,16 +38,16 @@ std::shared_ptr<LiveSession>& currentLiveSession() {
 
 bool sessionCurrent(const LiveSession& session) { return !session.ticket.superseded(); }
 
-void saveLiveChanges(LiveSession& session) {
+std::string saveLiveChanges(LiveSession& session) {
     std::lock_guard<std::mutex> saving(session.saveLock);
-    if (!session.changed.load()) return;
+    if (!session.changed.load()) return {};
     EngineState& state = engineState();
     CachedIndex snapshot;
     std::vector<IndexedDrive> drives;
     {
         IndexReadView index(state);
         // A newer start, load or unload owns the index now.
-        if (!sessionCurrent(session)) return;
+        if (!sessionCurrent(session)) return {};
         session.changed = false;
         for (const FollowedDrive& followed : session.drives) {
             const int64_t position = followed.appliedUsn.load();
@@ -61,8 +62,11 @@ void saveLiveChanges(LiveSession& session) {
     }
     session.lastSave = std::chrono::steady_clock::now();
     // A failed write keeps the previous file, which the next start catches up from.
-    const bool saved = session.allDrives ? saveDriveCaches(snapshot, drives) : saveIndexCache(snapshot);
+    std::string failure;
+    const bool saved =
+        session.allDrives ? saveDriveCaches(snapshot, drives, &failure) : saveIndexCache(snapshot, &failure);
     if (!saved) session.changed = true;
+    return failure;
 }
 
 void noteLiveChange(LiveSession& session) {
@@ -77,7 +81,9 @@ void saveIfDue(LiveSession& session) {
         std::lock_guard<std::mutex> saving(session.saveLock);
         due = std::chrono::steady_clock::now() - session.lastSave >= std::chrono::milliseconds(saveIntervalMs().load());
     }
-    if (due) saveLiveChanges(session);
+    if (!due) return;
+    const std::string failure = saveLiveChanges(session);
+    if (!failure.empty() && sessionCurrent(session)) setLastError(failure);
 }
 
 void setLiveSaveInterval(std::chrono::milliseconds interval) { saveIntervalMs() = interval.count(); }

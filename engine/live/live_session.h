@@ -18,6 +18,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "engine/core/work_ticket.h"
 #include "engine/index/indexed_drive.h"
@@ -62,14 +63,16 @@ bool sessionCurrent(const LiveSession& session);
 // Writes the installed index to the session's cache file when the session
 // changed it since the last save and is still current. Takes indexLock
 // shared for the snapshot only; the write happens after releasing it.
-void saveLiveChanges(LiveSession& session);
+// What failed, or empty when the save succeeded or was not needed.
+std::string saveLiveChanges(LiveSession& session);
 
 // After a monitor changed the index: a save when the last one is five
 // minutes old.
 void noteLiveChange(LiveSession& session);
 
 // Called by idle monitors: changes that waited five minutes are saved even
-// when no further change comes to trigger it.
+// when no further change comes to trigger it. A failed save becomes the
+// last error while the session is current.
 void saveIfDue(LiveSession& session);
 
 // Five minutes unless a test shortens it.

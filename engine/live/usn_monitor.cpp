@@ -14,6 +14,7 @@
 #include "engine/core/index_views.h"
 #include "engine/core/work_ticket.h"
 #include "engine/index/indexed_drive.h"
+#include "engine/indexing/drive_indexing.h"
 #include "engine/indexing/usn_journal.h"
 #include "engine/indexing/usn_record.h"
 #include "engine/indexing/indexing_job.h"
@@ -23,6 +24,7 @@
 namespace {
 
 constexpr auto idleSleep = std::chrono::milliseconds(120);
+constexpr auto offlineRetry = std::chrono::seconds(1);
 
 // Applies one batch under the exclusive lock; the files' attributes are read
 // before it and, for files the batch itself placed, after it, never while it
@@ -77,6 +79,25 @@ void rebuildAfterJournalLoss(LiveSession& session) {
     }
 }
 
+// A volume that cannot be opened (unplugged, gone) is offline: its rows
+// stay as they are, the last error says so, and it is tried again until it
+// opens, when its journal is read on from where the rows stand. False when
+// the session ended first.
+bool openWhenOnline(char16_t driveLetter, Volume& volume, uint32_t code, const WorkTicket& ticket,
+                    LiveSession& session) {
+    const std::string offline = driveOfflineMessage(
+        driveLetter, platformFailureMessage("Live updates could not start (unable to open volume).", code));
+    if (!ticket.superseded()) setLastError(offline);
+    while (!ticket.superseded()) {
+        saveIfDue(session);
+        std::this_thread::sleep_for(offlineRetry);
+        if (openVolume(driveLetter, volume) != 0) continue;
+        if (lastErrorText() == offline) clearLastError();
+        return true;
+    }
+    return false;
+}
+
 void monitor(char16_t driveLetter, uint64_t journalId, int64_t startUsn, const WorkTicket& ticket,
              const std::shared_ptr<LiveSession>& session, FollowedDrive* followed) {
     // In an all-drives index this drive's references carry its tag.
@@ -87,10 +108,14 @@ void monitor(char16_t driveLetter, uint64_t journalId, int64_t startUsn, const W
     }
     Volume volume;
     if (const uint32_t code = openVolume(driveLetter, volume); code != 0) {
-        if (!ticket.superseded()) {
-            setLastError(platformFailureMessage("Live updates could not start (unable to open volume).", code));
+        if (session) {
+            if (!openWhenOnline(driveLetter, volume, code, ticket, *session)) return;
+        } else {
+            if (!ticket.superseded()) {
+                setLastError(platformFailureMessage("Live updates could not start (unable to open volume).", code));
+            }
+            return;
         }
-        return;
     }
     AlignedBuffer buffer = makeAlignedBuffer(usnReadBufferSize);
     std::vector<UsnChange> batch;
@@ -113,6 +138,12 @@ void monitor(char16_t driveLetter, uint64_t journalId, int64_t startUsn, const W
                 }
                 setLastError("Live updates paused because the USN journal changed. Click Reindex.");
             } else {
+                // A volume gone from under the monitor is offline until it returns.
+                closeVolume(volume);
+                if (const uint32_t reopen = openVolume(driveLetter, volume); reopen != 0 && session) {
+                    if (!openWhenOnline(driveLetter, volume, reopen, ticket, *session)) break;
+                    continue;
+                }
                 setLastError(platformFailureMessage("Live updates paused because USN monitoring failed.", code));
             }
             break;

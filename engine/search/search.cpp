@@ -33,7 +33,7 @@ int64_t millisecondsSince(Clock::time_point start) {
 bool readDetails(SearchRow& row) {
     FileAttributes attributes;
     if (!readFileAttributes(row.path, attributes)) return false;
-    row.size = attributes.size;
+    row.size = row.isDirectory ? 0 : attributes.size;
     row.createdUnix = unixFromFileTime(attributes.creationTime);
     row.modifiedUnix = unixFromFileTime(attributes.lastWriteTime);
     row.changedUnix = row.modifiedUnix;

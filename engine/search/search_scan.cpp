@@ -32,8 +32,10 @@ char16_t driveKey(std::u16string_view path) {
     return u'?';
 }
 
+// A folder's times are as real as a file's: with none stored (a cache of an
+// older build, a folder a live update made) they are read from the disk too.
 bool hasStoredDetails(const InstalledIndex& index, size_t i) {
-    return index.isDirectory[i] != 0 || index.createdUnix[i] > 0 || index.modifiedUnix[i] > 0 || index.size[i] != 0;
+    return index.createdUnix[i] > 0 || index.modifiedUnix[i] > 0 || index.size[i] != 0;
 }
 
 // The record's stored size and times, or zeros while they are unknown;

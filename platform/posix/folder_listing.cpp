@@ -18,6 +18,7 @@
 #include "base/win32_errors.h"
 #include "platform/handle_walk.h"
 #include "platform/posix/errno_codes.h"
+#include "platform/posix/statx_attributes.h"
 
 namespace {
 
@@ -66,6 +67,7 @@ bool isCarriedName(std::string_view name) {
 }  // namespace
 
 struct FolderListing::State {
+    bool withDetails = false;
     int fd = -1;
     std::vector<dev_t> virtualDevices = virtualMountDevices();
     std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(bufferSize);
@@ -76,7 +78,9 @@ struct FolderListing::State {
     DriveRootCache root;  // a walk lists folder after folder of one drive
 };
 
-FolderListing::FolderListing() : state_(std::make_unique<State>()) {}
+FolderListing::FolderListing(bool withDetails) : state_(std::make_unique<State>()) {
+    state_->withDetails = withDetails;
+}
 FolderListing::~FolderListing() { close(); }
 
 bool FolderListing::open(std::u16string_view folder) {
@@ -127,9 +131,23 @@ bool FolderListing::next(FolderEntry& entry) {
     entry.name = s.name;
     entry.isDirectory = false;
     entry.isReparsePoint = false;
+    entry.detailsKnown = false;
 
     unsigned char type = record->d_type;
     struct stat info {};
+    if (s.withDetails) {
+        // One statx relative to the open folder gives the type as well.
+        struct statx details {};
+        if (statx(s.fd, record->d_name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, statxAttributeMask, &details) == 0) {
+            FileAttributes attributes;
+            attributesFromStatx(details, attributes);
+            entry.detailsKnown = true;
+            entry.size = attributes.size;
+            entry.creationTime = attributes.creationTime;
+            entry.lastWriteTime = attributes.lastWriteTime;
+            type = S_ISDIR(details.stx_mode) ? DT_DIR : S_ISLNK(details.stx_mode) ? DT_LNK : DT_REG;
+        }
+    }
     if (type == DT_UNKNOWN) {
         // Some file systems leave the type to a stat of the entry.
         if (fstatat(s.fd, record->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -143,6 +161,7 @@ bool FolderListing::next(FolderEntry& entry) {
         // target is one, as a directory link does on Windows.
         entry.isReparsePoint = true;
         entry.isDirectory = fstatat(s.fd, record->d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
+        if (entry.isDirectory) entry.size = 0;  // a folder's size, as the record of a folder has
     }
     return true;
 }

@@ -25,7 +25,8 @@ struct FolderListing::State {
     size_t leftOut = 0;
 };
 
-FolderListing::FolderListing() : state_(std::make_unique<State>()) {}
+// The listing carries size and times anyway.
+FolderListing::FolderListing(bool) : state_(std::make_unique<State>()) {}
 FolderListing::~FolderListing() { close(); }
 
 bool FolderListing::open(std::u16string_view folder) {
@@ -67,7 +68,7 @@ bool FolderListing::next(FolderEntry& entry) {
         entry.isDirectory = (found.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
         entry.isReparsePoint = (found.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
         entry.detailsKnown = true;
-        entry.size = static_cast<uint64_t>(found.EndOfFile.QuadPart);
+        entry.size = entry.isDirectory ? 0 : static_cast<uint64_t>(found.EndOfFile.QuadPart);
         entry.creationTime = ticksOf(found.CreationTime);
         entry.lastWriteTime = ticksOf(found.LastWriteTime);
         return true;

@@ -4,15 +4,22 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
+
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
 
 #include "engine/cache/cache_location.h"
 #include "engine/cache/index_cache.h"
-#include "tests/support/cache_folder.h"
+#include "platform/processes.h"
 #include "tests/cache/cache_save_fault.h"
+#include "tests/support/cache_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -113,6 +120,43 @@ TEST(CacheSaveFaults, SaveThatCannotWriteKeepsTheLastGoodFile) {
     // Once writing works again the next save replaces the file.
     ASSERT_TRUE(saveIndexCache(namedIndex(u'b', 30)));
     EXPECT_TRUE(isWholeNamedIndex(*loadIndexCache(u'C', true, false), u'b', 30));
+}
+
+// Saves killed half-way (kill -9, power loss) leave their temporaries; the
+// next save removes those of saves that no longer run, and only those.
+TEST(CacheSaveFaults, TheNextSaveRemovesWhatKilledSavesLeft) {
+    ScopedCacheFolder cache;
+    const fs::path folder = cacheFilePath(u'C', true, false).parent_path();
+    fs::create_directories(folder);
+    const std::string self = std::to_string(currentProcessId());
+    // Above Linux's largest process id and odd, which no Windows one is.
+    const std::string ended = "2147483631";
+    struct Leftover {
+        std::string name;
+        bool old;  // last written an hour ago
+        bool stays;
+    };
+    std::vector<Leftover> leftovers = {
+        {"index-C-with-dirs.bin.0123456789abcdef-" + ended + ".tmp", false, false},
+        {"index-D-files-only.bin.00000000000000aa-" + ended + ".tmp", false, false},
+        {"index-C-with-dirs.bin.0123456789abcdef-" + self + ".tmp", false, false},  // an earlier process's id
+        {"index-all-drives-with-dirs.bin.fedcba9876543210.tmp", true, false},  // unnamed writer, long quiet
+        {"index-C-with-dirs.bin.fedcba9876543211.tmp", false, true},           // unnamed writer, just written
+        {"index-C-with-dirs.bin.0123456789abcdef-12x.tmp", false, true},       // not of our making
+        {"notes.tmp", true, true},
+    };
+#if !defined(_WIN32)
+    leftovers.push_back({"index-C-with-dirs.bin.0123456789abcdef-" + std::to_string(getppid()) + ".tmp", true, true});
+#endif
+    for (const Leftover& leftover : leftovers) {
+        std::ofstream(folder / leftover.name) << "half a cache";
+        if (leftover.old) fs::last_write_time(folder / leftover.name, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    }
+    ASSERT_TRUE(saveIndexCache(namedIndex(u'a', 10)));
+    for (const Leftover& leftover : leftovers) {
+        EXPECT_EQ(fs::exists(folder / leftover.name), leftover.stays) << leftover.name;
+    }
+    EXPECT_TRUE(isWholeNamedIndex(*loadIndexCache(u'C', true, false), u'a', 10));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "base/file_categories.h"
 #include "base/utf_text.h"
 #include "engine/core/engine_state.h"
@@ -92,9 +94,23 @@ TEST(InstalledIndex, RenamesDoNotGrowTheFolderTreeWithoutBound) {
     EXPECT_LE(index.folders.parent.size(), 2 * folders);
 }
 
-TEST(InstalledIndex, LaterDuplicateReferenceWinsThePosition) {
-    InstalledIndex index = withRecords({record(7, u"C:\\x"), record(7, u"D:\\x")});
-    EXPECT_EQ(positionOf(index, 7), 1u);
+// Hard links: one entry per name, all with the file's reference, each
+// found, and each removed on its own.
+TEST(InstalledIndex, EveryNameOfAReferenceIsAnEntry) {
+    InstalledIndex index =
+        withRecords({record(7, u"C:\\x"), record(3, u"C:\\other"), record(7, u"C:\\y"), record(7, u"C:\\z")});
+    std::vector<uint32_t> names = positionsOf(index, 7);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<uint32_t>{0, 2, 3}));
+    removeAt(index, 0);  // z moves into the gap
+    names = positionsOf(index, 7);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<uint32_t>{0, 2}));
+    EXPECT_EQ(pathAt(index, 0), u"C:\\z");
+    EXPECT_EQ(positionOf(index, 3), 1u);
+    removeRecord(index, 7);  // the file itself: every name
+    EXPECT_EQ(paths(index), (std::vector<std::u16string>{u"C:\\other"}));
+    EXPECT_EQ(index.positions.size(), 1u);
 }
 
 TEST(InstalledIndex, RemoveRecordSwapsWithLast) {

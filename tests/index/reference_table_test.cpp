@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -33,9 +35,28 @@ TEST(ReferenceTable, AgreesWithAMapThroughInsertionsAndRemovals) {
         EXPECT_EQ(table.lookup(references, reference), found == expected.end() ? ReferenceTable::none : found->second)
             << reference;
     }
-    table.rebuild(references);  // the last position of each reference wins
-    for (const auto& [reference, position] : expected) {
-        EXPECT_GE(table.lookup(references, reference), position);
+    // Rebuilt, every position is mapped: several per reference (the names
+    // of a file), each reachable, and each removable on its own.
+    table.rebuild(references);
+    EXPECT_EQ(table.size(), references.size());
+    std::map<uint64_t, std::vector<uint32_t>> all;
+    for (uint32_t position = 0; position < references.size(); ++position) all[references[position]].push_back(position);
+    for (const auto& [reference, positions] : all) {
+        std::vector<uint32_t> found;
+        table.forEach(references, reference, [&](uint32_t position) { found.push_back(position); });
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, positions) << reference;
+    }
+    for (uint32_t position = 0; position < references.size(); position += 2) table.erasePosition(references, position);
+    for (const auto& [reference, positions] : all) {
+        std::vector<uint32_t> found;
+        table.forEach(references, reference, [&](uint32_t position) { found.push_back(position); });
+        std::vector<uint32_t> odd;
+        for (const uint32_t position : positions) {
+            if (position % 2 != 0) odd.push_back(position);
+        }
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, odd) << reference;
     }
 }
 

@@ -6,7 +6,12 @@
 // Six answers were recorded again once rows that tie in everything the
 // ranking compares (case twins) came to be put in index order, so that
 // searches scanned on several threads answer alike; they were checked to
-// differ from the old ones only in the order of such rows.
+// differ from the old ones only in the order of such rows. The index
+// digests and the answers holding folder rows were recorded again when
+// folders came to carry their times (a folder without them is read from
+// the disk, which would make answers depend on the machine): the generated
+// folders now have times, taken from their references so that every file
+// stayed as it was.
 //
 // KESTRION_WRITE_STORE_ANSWERS=<file> writes the table instead of checking it.
 #include <gtest/gtest.h>

@@ -295,56 +295,20 @@ TEST(MftIndexerLarge, ContinuesAcrossBuffersAndReportsProgress) {
     EXPECT_TRUE(paths.count(root + u"bulk\\" + padding + u"-49999.txt"));
 }
 
-}  // namespace
-
-// Where the volume can be read raw, sizes and times come from the MFT and the
-// enumeration is not needed; where it cannot, the enumeration serves as before.
-TEST_F(MftIndexer, ReadsTheMftRawWhenItCanAndEnumeratesWhenItCannot) {
-    NtfsImageBuilder image;
-    const uint64_t raw = image.addFolder(image.root(), u"Raw", 1640000000, 1640000001);
-    const uint64_t big = image.addFile(raw, u"big.bin", 5000000, 1650000000, 1650000100);
-    image.addFile(image.root(), u"small.txt", 12);
-    const std::u16string root{volume.letter(), u':', u'\\'};
-
-    volume.serveImage(image.image());
-    Built built = build(volume);
+// The enumeration lists a file with several names once per name, all with
+// the file's change position: every name is a record, while a record of a
+// later position still overwrites the earlier ones.
+TEST_F(MftIndexer, EveryNameOfAFileIsARecord) {
+    volume.addLink(report, sub, "copy.pdf");
+    volume.addLink(report, volume.home(), "top level.pdf");
+    const Built built = build(volume);
     ASSERT_TRUE(built.ok) << built.error;
-    EXPECT_EQ(volume.calls(Operation::enumerate), 0);
-    EXPECT_EQ(volume.calls(Operation::queryJournal), 1);
-    EXPECT_TRUE(built.index.liveCapable);
-    EXPECT_EQ(built.index.journalId, volume.journalId());
-    EXPECT_EQ(built.index.nextUsn, volume.nextUsn());
     auto paths = byPath(built.index);
-    ASSERT_EQ(paths.size(), 3u);
-    const FileRecord& bigRecord = *paths.at(root + u"Raw\\big.bin");
-    EXPECT_EQ(bigRecord.fileReference, big);
-    EXPECT_EQ(bigRecord.parentReference, raw);
-    EXPECT_EQ(bigRecord.size, 5000000u);
-    EXPECT_EQ(bigRecord.createdUnix, 1650000000);
-    EXPECT_EQ(bigRecord.modifiedUnix, 1650000100);
-    EXPECT_EQ(bigRecord.changedUnix, 1650000100);
-    EXPECT_EQ(bigRecord.category, classifyExtension(false, u"bin"));
-    EXPECT_EQ(paths.at(root + u"small.txt")->size, 12u);
-    const FileRecord& folder = *paths.at(root + u"Raw");
-    EXPECT_TRUE(folder.isDirectory);
-    EXPECT_EQ(folder.size, 0u);
-    EXPECT_EQ(folder.modifiedUnix, 1640000001);
-    EXPECT_TRUE(built.index.directories.contains(raw));
-
-    std::vector<unsigned char> notNtfs = image.image();
-    notNtfs[3] = 'X';
-    for (const bool failRead : {true, false}) {
-        SCOPED_TRACE(failRead ? "raw read fails" : "no NTFS boot sector");
-        volume.clearFailures();
-        if (failRead) volume.fail(Operation::readRaw, 21);
-        else volume.serveImage(notNtfs);
-        const int enumerations = volume.calls(Operation::enumerate);
-        built = build(volume);
-        ASSERT_TRUE(built.ok) << built.error;
-        EXPECT_GT(volume.calls(Operation::enumerate), enumerations);
-        paths = byPath(built.index);
-        ASSERT_TRUE(paths.count(volume.homePath("Docs\\Report.PDF")));
-        EXPECT_FALSE(paths.count(root + u"Raw\\big.bin"));
-        EXPECT_EQ(paths.at(volume.homePath("Docs\\Report.PDF"))->size, 0u);
+    for (const char* name : {"Docs\\Report.PDF", "Docs\\sub.old\\copy.pdf", "top level.pdf"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(paths.count(volume.homePath(name)));
+        EXPECT_EQ(paths[volume.homePath(name)]->fileReference, report);
     }
 }
+
+}  // namespace

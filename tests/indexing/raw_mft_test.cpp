@@ -93,7 +93,7 @@ TEST(RawMft, LongNameWinsOverDosNameAndDosOnlyRecordsAreLeftOut) {
     dosOnly.index = builder.nextIndex();
     dosOnly.names = {{builder.root(), u"DOSONLY.TXT", 2}};
     builder.add(dosOnly);
-    ImageRecord links;  // two hard links: the first long name names the file
+    ImageRecord links;  // two hard links: each long name an entry
     links.index = builder.nextIndex();
     links.names = {{builder.root(), u"first.txt", 1}, {builder.root(), u"second.txt", 1}};
     builder.add(links);
@@ -103,11 +103,14 @@ TEST(RawMft, LongNameWinsOverDosNameAndDosOnlyRecordsAreLeftOut) {
     deleted.names = {{builder.root(), u"deleted.txt", 1}};
     builder.add(deleted);
 
-    const auto seen = byName(readImage(builder.image()));
-    EXPECT_EQ(seen.size(), 3u);
+    const MftListing listing = readImage(builder.image());
+    const auto seen = byName(listing);
+    EXPECT_EQ(seen.size(), 4u);
     EXPECT_TRUE(seen.contains("long file name.txt"));
     EXPECT_TRUE(seen.contains("Case.txt"));
     EXPECT_TRUE(seen.contains("first.txt"));
+    EXPECT_TRUE(seen.contains("second.txt"));
+    EXPECT_EQ(listing.entries.size(), 4u);
 }
 
 TEST(RawMft, AttributesInExtensionRecordsJoinTheirBase) {
@@ -126,6 +129,12 @@ TEST(RawMft, AttributesInExtensionRecordsJoinTheirBase) {
     extension.resident = false;
     extension.dataSize = 123456789;
     builder.add(extension);
+    ImageRecord more;  // two more names of the same file in a second extension record
+    more.index = 44;
+    more.baseReference = base.reference();
+    more.names = {{builder.root(), u"SPREAD~1.DAT", 2}, {builder.root(), u"link one.dat", 1},
+                  {builder.root(), u"link two.dat", 0}};
+    builder.add(more);
     ImageRecord stale;  // names a base of an earlier sequence number: ignored
     stale.index = 42;
     stale.baseReference = (uint64_t{2} << 48) | 40;
@@ -133,17 +142,20 @@ TEST(RawMft, AttributesInExtensionRecordsJoinTheirBase) {
     builder.add(stale);
     ImageRecord orphan;  // its base record holds nothing: no entry
     orphan.index = 43;
-    orphan.baseReference = (uint64_t{1} << 48) | 44;
+    orphan.baseReference = (uint64_t{1} << 48) | 45;
     orphan.names = {{builder.root(), u"orphan.dat", 1}};
     builder.add(orphan);
 
     const MftListing listing = readImage(builder.image());
     const auto seen = byName(listing);
-    ASSERT_EQ(seen.size(), 1u);
-    const Seen& spread = seen.at("spread.dat");
-    EXPECT_EQ(spread.size, 123456789u);
-    EXPECT_EQ(spread.created, 1700000000);
-    EXPECT_EQ(listing.entries[0].reference, base.reference());
+    ASSERT_EQ(seen.size(), 3u);
+    for (const char* name : {"spread.dat", "link one.dat", "link two.dat"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(seen.contains(name));
+        EXPECT_EQ(seen.at(name).size, 123456789u);
+        EXPECT_EQ(seen.at(name).created, 1700000000);
+    }
+    for (const MftEntry& entry : listing.entries) EXPECT_EQ(entry.reference, base.reference());
 }
 
 // Byte offsets inside a record the builder writes (1024 bytes, attributes from 0x38).

@@ -27,12 +27,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-#if defined(_WIN32)
-constexpr bool listingCarriesDetails = true;
-#else
-constexpr bool listingCarriesDetails = false;
-#endif
-
 constexpr const char* rootMessage = "Fallback indexing failed because drive root is not accessible.";
 
 struct Walk {
@@ -117,11 +111,6 @@ TEST(VolumeWalk, RecordsCarryNumbersExtensionsAndCategories) {
         const FileRecord& record = result.index.records[i];
         EXPECT_EQ(record.fileReference, i + 1);
         EXPECT_EQ(record.parentReference, 0u);
-#if !defined(_WIN32)
-        // The POSIX listing carries no size or times (Windows: FilesCarryWhatALookUpGives).
-        EXPECT_EQ(record.size, 0u);
-        EXPECT_EQ(record.modifiedUnix, 0);
-#endif
     }
     const struct {
         const char* path;
@@ -145,11 +134,10 @@ TEST(VolumeWalk, RecordsCarryNumbersExtensionsAndCategories) {
     EXPECT_FALSE(result.index.liveCapable);
 }
 
-// Windows' listing gives each file's size and times with its name: a record
-// holds exactly what a look-up of the file gives, and keeps it through the
-// cache. POSIX listings give none, so records stay unknown (0) there. Folders
-// hold none on either.
-TEST(VolumeWalk, FilesCarryWhatALookUpGives) {
+// Every record, folders included, holds exactly what a look-up of the item
+// gives (Windows' listing carries it, the POSIX walk reads it per entry),
+// and keeps it through the cache. Folders have size 0 and their own times.
+TEST(VolumeWalk, RecordsCarryWhatALookUpGives) {
     ScopedCacheFolder cacheFolder;
     TempTree tree{u'W'};
     tree.writeFile("empty.txt");
@@ -165,16 +153,14 @@ TEST(VolumeWalk, FilesCarryWhatALookUpGives) {
         FileAttributes disk;
         ASSERT_TRUE(readFileAttributes(record.path, disk));
         FileRecord expected;
-        if (listingCarriesDetails && !record.isDirectory) {
-            setRecordDetails(expected, disk.size, disk.creationTime, disk.lastWriteTime);
-            EXPECT_GT(expected.modifiedUnix, 0);
-        }
+        setRecordDetails(expected, record.isDirectory ? 0 : disk.size, disk.creationTime, disk.lastWriteTime);
+        EXPECT_GT(expected.modifiedUnix, 0);
         EXPECT_EQ(record.size, expected.size);
         EXPECT_EQ(record.createdUnix, expected.createdUnix);
         EXPECT_EQ(record.modifiedUnix, expected.modifiedUnix);
         EXPECT_EQ(record.changedUnix, expected.changedUnix);
     }
-    EXPECT_EQ(result.index.records[positionOf(result, "docs/large.bin")].size, listingCarriesDetails ? 70000u : 0u);
+    EXPECT_EQ(result.index.records[positionOf(result, "docs/large.bin")].size, 70000u);
 
     result.index.driveLetter.assign(1, u'W');
     result.index.includeDirectories = true;

@@ -59,12 +59,16 @@ TEST(ApplyUsnChanges, FilesPlacedByTheBatchAreLookedUpAfterIt) {
                                        {12, 11, u"inner.txt", false, created},
                                        {12, 11, u"inner.txt", false, 0x00000002}};
     std::vector<FileLookup> lookups = lookupsForBatch(volume.index, batch);
-    EXPECT_TRUE(lookups.empty());
+    // Only the folder, whose own folder is known before the batch.
+    ASSERT_EQ(lookups.size(), 1u);
+    EXPECT_EQ(lookups[0].path, volume.tree.enginePath("fresh"));
+    readLookups(lookups);
     std::vector<FileLookup> missed;
     applyUsnChanges(volume.index, batch, true, lookups, missed);
     ASSERT_EQ(missed.size(), 1u);
     EXPECT_EQ(missed[0].path, volume.tree.enginePath("fresh/inner.txt"));
     EXPECT_EQ(volume.record(12).size, 0u);
+    EXPECT_GT(volume.record(11).createdUnix, 0) << "the folder takes its own times";
 
     readLookups(missed);
     fillLookedUp(volume.index, missed);

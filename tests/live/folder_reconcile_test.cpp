@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -63,9 +64,8 @@ TEST(FolderReconcile, ARootScanEndsEqualToAFreshWalkInAnyRecordOrder) {
 }
 
 // A folder's change names the folder; its listing then carries the files'
-// sizes and times where the platform's does (Windows), and a file that grew
-// keeps its record with the new values. Elsewhere records keep what they
-// held: unknown, read from the disk when a search needs it.
+// sizes and times, and a file that grew keeps its record with the new
+// values, as the folder itself takes its own new times.
 TEST(FolderReconcile, AFileThatGrewGetsTheListedSizeAndTimes) {
     TempTree tree;
     tree.writeFile("docs/grown.txt", "x");
@@ -75,23 +75,35 @@ TEST(FolderReconcile, AFileThatGrewGetsTheListedSizeAndTimes) {
     const std::vector<FileRecord> before = installedRecords(installed);
 
     tree.writeFile("docs/grown.txt", std::string(5000, 'y'));
+    // The folder's own times, as a change of its entries moves them (mingw's
+    // library cannot set a folder's time; there the folder keeps its own).
+    std::error_code unset;
+    std::filesystem::last_write_time(tree.nativePath("docs"),
+                                     std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 365 * 20),
+                                     unset);
+    FileAttributes folderDisk;
+    ASSERT_TRUE(readFileAttributes(tree.enginePath("docs"), folderDisk));
+    FileRecord folderExpected;
+    setRecordDetails(folderExpected, 0, folderDisk.creationTime, folderDisk.lastWriteTime);
     const std::vector<FolderScan> scans{scanFolder({tree.enginePath("docs"), false})};
     FileAttributes disk;
     ASSERT_TRUE(readFileAttributes(tree.enginePath("docs/grown.txt"), disk));
-#if defined(_WIN32)
     EXPECT_TRUE(reconcileScans(installed, tree.engineRoot(), scans, true));
     FileRecord expected;
     setRecordDetails(expected, disk.size, disk.creationTime, disk.lastWriteTime);
-#else
-    EXPECT_FALSE(reconcileScans(installed, tree.engineRoot(), scans, true));
-    const FileRecord expected;
-#endif
     const std::vector<FileRecord> after = installedRecords(installed);
     ASSERT_EQ(after.size(), before.size());
     for (size_t i = 0; i < after.size(); ++i) {
         SCOPED_TRACE(wideToUtf8(after[i].path));
         EXPECT_EQ(after[i].fileReference, before[i].fileReference);
         EXPECT_EQ(after[i].path, before[i].path);
+        if (after[i].path == tree.enginePath("docs")) {
+            EXPECT_EQ(after[i].modifiedUnix, folderExpected.modifiedUnix);
+            if (!unset) {
+                EXPECT_NE(after[i].modifiedUnix, before[i].modifiedUnix);
+            }
+            continue;
+        }
         if (after[i].path != tree.enginePath("docs/grown.txt")) {
             EXPECT_EQ(after[i].size, before[i].size);
             EXPECT_EQ(after[i].modifiedUnix, before[i].modifiedUnix);

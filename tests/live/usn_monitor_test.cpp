@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "base/utf_text.h"
 #include "engine/core/engine_state.h"
@@ -141,6 +143,7 @@ TEST_F(LiveUpdates, ARenamedFolderCarriesItsSubtree) {
     volume.rename(docs, "Papers");
     ASSERT_TRUE(eventually([&] { return pathIs(deep, volume.homePath("Papers\\Nested\\deep.txt")); }));
     EXPECT_TRUE(pathIs(docs, volume.homePath("Papers")));
+    EXPECT_GT(recordOf(docs)->createdUnix, 0) << "a folder keeps its times";
     EXPECT_TRUE(pathIs(nested, volume.homePath("Papers\\Nested")));
     EXPECT_TRUE(pathIs(siblingFile, volume.homePath("Docs2\\keep.txt")));
 
@@ -314,26 +317,54 @@ TEST(LiveUpdatesStart, NeedsAJournalAndAPosition) {
     EXPECT_EQ(engineState().liveGeneration.load(), generation);
 }
 
-}  // namespace
-
-// The MFT read raw (sizes and times from the records), then the journal
-// followed from the position captured before the read.
-TEST_F(LiveUpdates, AVolumeReadRawIsFollowedFromTheJournalPositionCapturedBeforeTheRead) {
-    NtfsImageBuilder image;
-    const uint64_t raw = image.addFolder(image.root(), u"Raw");
-    const uint64_t big = image.addFile(raw, u"big.bin", 5000000, 1650000000, 1650000100);
-    volume.serveImage(image.image());
+// A file with several names (hard links) is a record per name: each name
+// appears, gets renamed and goes on its own, the others keep theirs, and
+// the last one going takes the file. Paths are read per step from the
+// simulated volume, batch boundaries wherever the monitor reads.
+TEST_F(LiveUpdates, EveryNameOfAFileIsARecordOfItsOwn) {
+    volume.addLink(notes, sibling, "second name.txt");
     start();
-    EXPECT_EQ(volume.calls(Operation::enumerate), 0);
-    const std::u16string rawFolder{volume.letter(), u':', u'\\', u'R', u'a', u'w'};
-    const std::optional<FileRecord> bigRecord = recordOf(big);
-    ASSERT_TRUE(bigRecord);
-    EXPECT_EQ(bigRecord->path, rawFolder + u"\\big.bin");
-    EXPECT_EQ(bigRecord->size, 5000000u);
-    EXPECT_EQ(bigRecord->modifiedUnix, 1650000100);
-    EXPECT_EQ(nextUsn, volume.nextUsn());
+    const auto recordsOfNotes = [&] {
+        EngineState& state = engineState();
+        IndexReadView index(state);
+        std::vector<FileRecord> records = installedRecords(*index);
+        std::erase_if(records, [&](const FileRecord& record) { return record.fileReference != notes; });
+        return records;
+    };
+    const auto namesOfNotes = [&] {
+        std::vector<std::u16string> names;
+        for (const FileRecord& record : recordsOfNotes()) names.push_back(record.path);
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const auto follows = [&](std::vector<std::u16string> expected) {
+        std::sort(expected.begin(), expected.end());
+        return eventually([&] { return namesOfNotes() == expected; });
+    };
+    const std::u16string first = volume.homePath("Docs\\notes.txt");
+    const std::u16string second = volume.homePath("Docs2\\second name.txt");
+    ASSERT_TRUE(follows({first, second})) << "the enumeration lists every name";
 
-    const uint64_t late = volume.unusedReference();
-    volume.appendRecord(late, raw, u"late.txt", false, usnReasonFileCreate | usnReasonClose);
-    EXPECT_TRUE(eventually([&] { return pathIs(late, rawFolder + u"\\late.txt"); }));
+    volume.addLink(notes, nested, "third.txt");
+    const std::u16string third = volume.homePath("Docs\\Nested\\third.txt");
+    ASSERT_TRUE(follows({first, second, third}));
+    volume.renameLink(notes, sibling, "second name.txt", "renamed.txt");
+    const std::u16string renamed = volume.homePath("Docs2\\renamed.txt");
+    ASSERT_TRUE(follows({first, renamed, third}));
+    volume.writeFile(notes, "grown to 20 bytes...");
+    ASSERT_TRUE(eventually([&] {
+        const std::vector<FileRecord> records = recordsOfNotes();
+        return records.size() == 3 &&
+               std::all_of(records.begin(), records.end(), [](const FileRecord& record) { return record.size == 20; });
+    })) << "links share their size";
+    volume.removeLink(notes, docs, "notes.txt");
+    ASSERT_TRUE(follows({renamed, third}));
+    volume.renameLink(notes, nested, "third.txt", "only one left.txt");
+    volume.removeLink(notes, sibling, "renamed.txt");
+    ASSERT_TRUE(follows({volume.homePath("Docs\\Nested\\only one left.txt")}));
+    volume.remove(notes);
+    ASSERT_TRUE(follows({}));
+    EXPECT_TRUE(hasPath(volume.homePath("Docs\\Nested\\deep.txt")));
 }
+
+}  // namespace

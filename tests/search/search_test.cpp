@@ -125,17 +125,40 @@ TEST(Search, FiltersByCategoryExtensionAndSize) {
 }
 
 TEST(Search, CreationRangeAppliesToStoredTimes) {
-    std::vector<FileRecord> records{fileAt(u"C:\\old.txt"), fileAt(u"C:\\new.txt"), folderAt(u"C:\\f")};
+    std::vector<FileRecord> records{fileAt(u"C:\\old.txt"), fileAt(u"C:\\new.txt"), folderAt(u"C:\\f"),
+                                    folderAt(u"C:\\g")};
     records[0].createdUnix = 1000;
     records[1].createdUnix = 2000;
     records[1].modifiedUnix = 500;
+    records[2].createdUnix = 900;
+    records[3].createdUnix = 3000;
     InstalledRecords installed(std::move(records));
     SearchArguments arguments;
     arguments.createdFrom = 1500;
-    EXPECT_EQ(pathsOf(search(arguments)), std::vector<std::string>{"C:\\new.txt"});
+    EXPECT_EQ(pathsOf(search(arguments)), (std::vector<std::string>{"C:\\new.txt", "C:\\g"}));
     arguments.createdFrom = INT64_MIN;
     arguments.createdTo = 1000;
     EXPECT_EQ(pathsOf(search(arguments)), (std::vector<std::string>{"C:\\old.txt", "C:\\f"}));
+}
+
+// A folder with no times stored (a cache of an older build, a folder a live
+// update made) is not from 1970: its times are read from the disk as a
+// file's are, so a folder made today is no folder made before 2000.
+TEST(Search, AFolderWithoutStoredTimesIsJudgedByItsOwn) {
+    TempTree tree;
+    tree.makeFolder("holiday");
+    InstalledRecords installed({folderAt(tree.enginePath("holiday"))});
+    const int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                            std::chrono::system_clock::now().time_since_epoch()).count();
+    const std::string folder = wideToUtf8(tree.enginePath("holiday"));
+    SearchArguments before2000;
+    before2000.query = "holiday";
+    before2000.createdTo = 946684800;
+    EXPECT_EQ(pathsOf(search(before2000)), std::vector<std::string>{});
+    SearchArguments today = before2000;
+    today.createdTo = INT64_MAX;
+    today.createdFrom = now - 3600;
+    EXPECT_EQ(pathsOf(search(today)), std::vector<std::string>{folder});
 }
 
 TEST(Search, DetailsAreReadOnlyWhenNeededAndNeverStored) {
@@ -163,8 +186,9 @@ TEST(Search, DetailsAreReadOnlyWhenNeededAndNeverStored) {
     EXPECT_TRUE(search(arguments).rows.empty());
 }
 
-// A walked tree's records hold the sizes and times its listing carried
-// (Windows): size and date filters and fillDetails answer from them exactly
+// A walked tree's records hold the sizes and times its walk read (the
+// Windows listing carries them, the POSIX walk reads them per entry): size
+// and date filters and fillDetails answer from them exactly
 // as from look-ups of the same records with none stored, without the disk.
 TEST(Search, WalkedDetailsAnswerAsLookUpsDo) {
     TempTree tree;
@@ -214,11 +238,7 @@ TEST(Search, WalkedDetailsAnswerAsLookUpsDo) {
     SearchArguments large;
     large.minSize = 1000;
     InstalledRecords installed(walked.records);
-#if defined(_WIN32)
     EXPECT_EQ(pathsOf(search(large)), std::vector<std::string>{wideToUtf8(tree.enginePath("docs/big.bin"))});
-#else
-    EXPECT_TRUE(search(large).rows.empty());
-#endif
 }
 
 // Rows whose files must be asked (details unknown) are asked after the index

@@ -24,6 +24,7 @@ constexpr uint32_t reasonDataOverwrite = 0x00000001;
 constexpr uint32_t reasonFileDelete = 0x00000200;
 constexpr uint32_t reasonRenameOld = 0x00001000;
 constexpr uint32_t reasonRenameNew = 0x00002000;
+constexpr uint32_t reasonHardLinkChange = 0x00010000;
 constexpr size_t operationCount = 8;
 
 template <typename T>
@@ -46,6 +47,7 @@ struct Entry {
     bool isDirectory = false;
     int64_t lastUsn = 0;
     std::vector<unsigned char> raw;  // enumerated as it stands when not empty
+    std::vector<std::pair<uint64_t, std::u16string>> links;  // (parent, name): names besides the first
 };
 
 struct JournalRecord {
@@ -147,6 +149,7 @@ struct SimulatedVolumeState {
         entry.isDirectory = isDirectory;
         entry.lastUsn = 0;
         entry.raw.clear();
+        entry.links.clear();
         return (static_cast<uint64_t>(entry.sequence) << 48) | index;
     }
 
@@ -223,12 +226,18 @@ struct SimulatedVolumeState {
                 continue;
             }
             if (entry.lastUsn < low || entry.lastUsn > high) continue;
-            const size_t length = usnRecordLength(entry.name.size());
+            // A file with several names is listed once per name, all in one buffer.
+            size_t length = usnRecordLength(entry.name.size());
+            for (const auto& link : entry.links) length += usnRecordLength(link.second.size());
             if (offset + length > outputSize) break;
             const uint64_t reference = (static_cast<uint64_t>(entry.sequence) << 48) | index;
-            writeUsnRecord(out + offset, reference, entry.parent, entry.lastUsn, 0,
-                           entry.isDirectory ? attributeDirectory : attributeArchive, entry.name);
-            offset += length;
+            const uint32_t attributes = entry.isDirectory ? attributeDirectory : attributeArchive;
+            writeUsnRecord(out + offset, reference, entry.parent, entry.lastUsn, 0, attributes, entry.name);
+            offset += usnRecordLength(entry.name.size());
+            for (const auto& [parent, name] : entry.links) {
+                writeUsnRecord(out + offset, reference, parent, entry.lastUsn, 0, attributes, name);
+                offset += usnRecordLength(name.size());
+            }
         }
         if (offset == 8 && index >= slots.size()) return 38;  // ERROR_HANDLE_EOF
         put<uint64_t>(out, index);
@@ -287,7 +296,7 @@ SimulatedVolume::SimulatedVolume(char16_t letter)
     state.journalId += state.letter;
     // MFT records 0 to 15 are the volume's own files; the root is record 5.
     state.slots.resize(16);
-    state.slots[5] = Entry{true, 5, 0, u".", true, 0, {}};
+    state.slots[5] = Entry{true, 5, 0, u".", true, 0, {}, {}};
     state.rootReference = (uint64_t{5} << 48) | 5;
     state.slots[5].parent = state.rootReference;
     // The folders from the root down to the temp folder (none on POSIX, where
@@ -434,6 +443,66 @@ void removeEntry(SimulatedVolumeState& state, uint64_t reference) {
 }
 
 }  // namespace
+
+namespace {
+
+fs::path linkPath(SimulatedVolumeState& state, uint64_t parent, const std::u16string& name) {
+    return state.nativePath(parent) / fs::path(std::u8string(reinterpret_cast<const char8_t*>(wideToUtf8(name).c_str())));
+}
+
+}  // namespace
+
+void SimulatedVolume::addLink(uint64_t reference, uint64_t parent, std::string_view name) {
+    std::lock_guard<std::mutex> guard(state_->lock);
+    SimulatedVolumeState& state = *state_;
+    Entry& entry = state.at(reference);
+    const std::u16string linkName = utf8ToWide(name);
+    fs::create_hard_link(state.nativePath(reference), linkPath(state, parent, linkName));
+    entry.links.emplace_back(parent, linkName);
+    state.record(reference, parent, linkName, false, reasonHardLinkChange);
+    state.record(reference, parent, linkName, false, reasonHardLinkChange | usnReasonClose);
+}
+
+void SimulatedVolume::removeLink(uint64_t reference, uint64_t parent, std::string_view name) {
+    std::lock_guard<std::mutex> guard(state_->lock);
+    SimulatedVolumeState& state = *state_;
+    Entry& entry = state.at(reference);
+    const std::u16string linkName = utf8ToWide(name);
+    if (entry.links.empty()) {
+        removeEntry(state, reference);  // the last name: the file goes
+        return;
+    }
+    fs::remove(linkPath(state, parent, linkName));
+    if (entry.parent == parent && entry.name == linkName) {
+        entry.parent = entry.links.front().first;
+        entry.name = entry.links.front().second;
+        entry.links.erase(entry.links.begin());
+    } else {
+        std::erase(entry.links, std::make_pair(parent, linkName));
+    }
+    state.record(reference, parent, linkName, false, reasonHardLinkChange);
+    state.record(reference, parent, linkName, false, reasonHardLinkChange | usnReasonClose);
+}
+
+void SimulatedVolume::renameLink(uint64_t reference, uint64_t parent, std::string_view oldName,
+                                 std::string_view newName) {
+    std::lock_guard<std::mutex> guard(state_->lock);
+    SimulatedVolumeState& state = *state_;
+    Entry& entry = state.at(reference);
+    const std::u16string from = utf8ToWide(oldName);
+    const std::u16string to = utf8ToWide(newName);
+    if (entry.parent == parent && entry.name == from) {
+        renameEntry(state, reference, parent, to);
+        return;
+    }
+    const auto link = std::find(entry.links.begin(), entry.links.end(), std::make_pair(parent, from));
+    if (link == entry.links.end()) throw std::invalid_argument("no such name of the entry");
+    state.record(reference, parent, from, false, reasonRenameOld);
+    fs::rename(linkPath(state, parent, from), linkPath(state, parent, to));
+    link->second = to;
+    state.record(reference, parent, to, false, reasonRenameNew);
+    state.record(reference, parent, to, false, reasonRenameNew | usnReasonClose);
+}
 
 void SimulatedVolume::rename(uint64_t reference, std::string_view newName) {
     std::lock_guard<std::mutex> guard(state_->lock);

@@ -53,6 +53,14 @@ public:
     void move(uint64_t reference, uint64_t newParent);
     // Records the children's deletions first, as NTFS does.
     void remove(uint64_t reference);
+    // Hard links: another name of a file, in any folder (a hard-link-change
+    // record with that name; the enumeration lists the file once per name);
+    // one name taken (its record carries that name; taking the last deletes
+    // the file); one name renamed, in its folder (old-name and new-name
+    // halves with that name).
+    void addLink(uint64_t reference, uint64_t parent, std::string_view name);
+    void removeLink(uint64_t reference, uint64_t parent, std::string_view name);
+    void renameLink(uint64_t reference, uint64_t parent, std::string_view oldName, std::string_view newName);
 
     // Entries only, with no file behind them and no journal record: large
     // volumes, and links NTFS would never produce.

@@ -131,6 +131,12 @@ std::vector<FileRecord> syntheticRecords(size_t count, uint64_t seed, char16_t d
             record.createdUnix = 1500000000 + static_cast<int64_t>(random.below(200000000));
             record.modifiedUnix = record.createdUnix + static_cast<int64_t>(random.below(1000000));
             record.changedUnix = record.modifiedUnix;
+        } else {
+            // Folders carry times as every index's do, taken from the reference
+            // so that the files' random draws stay as they were.
+            record.createdUnix = 1500000000 + static_cast<int64_t>(record.fileReference * 7919 % 200000000);
+            record.modifiedUnix = record.createdUnix + 86400;
+            record.changedUnix = record.modifiedUnix;
         }
         record.category = classifyExtension(isDirectory, record.extension);
         record.path = std::move(path);

@@ -21,7 +21,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/utf_text.h"
+#include "engine/cache/cache_location.h"
 #include "include/kestrion.h"
+#include "tests/support/cache_folder.h"
 #include "tests/support/temp_tree.h"
 
 namespace fs = std::filesystem;
@@ -758,6 +761,37 @@ TEST_F(KestrionService, RefusesOtherUsersAndSurvivesBadRequests) {
     const Outcome alive = run({"search", "--drive", "T", "early"});
     EXPECT_EQ(alive.out, tree.nativePath("early.txt").string() + "\n");
     EXPECT_EQ(alive.err, "");
+}
+
+TEST_F(KestrionCli, AVanishedDriveFailsIndexAndFreshWithTheEnginesText) {
+    tree.writeFile("kept.txt");
+    ASSERT_EQ(run({"index", "--drive", "T"}).status, 0);
+    const fs::path away = tree.nativePath().string() + ".away";
+    fs::rename(tree.nativePath(), away);
+    const Outcome indexed = run({"index", "--drive", "T"});
+    const Outcome fresh = run({"search", "--drive", "T", "--fresh", "kept"});
+    const Outcome cached = run({"search", "--drive", "T", "kept"});
+    fs::rename(away, tree.nativePath());
+    for (const Outcome* failed : {&indexed, &fresh}) {
+        EXPECT_EQ(failed->status, 1);
+        EXPECT_EQ(failed->err.rfind("kestrion: Drive T is offline;", 0), 0u) << failed->err;
+        EXPECT_EQ(failed->out.find("Indexed"), std::string::npos) << failed->out;
+        EXPECT_EQ(failed->out.find("No matches"), std::string::npos) << failed->out;
+    }
+    // Without --fresh the last index still answers.
+    EXPECT_EQ(cached.status, 0) << cached.err;
+    EXPECT_EQ(cached.out, tree.nativePath("kept.txt").string() + "\n");
+}
+
+TEST_F(KestrionCli, AFailedSaveFailsIndexOnStderr) {
+    tree.writeFile("one.txt");
+    ScopedEnvironment environment;
+    environment.set(u"XDG_CACHE_HOME", utf8ToWide(cache.nativePath("xdg").string()));
+    // The cache file's name is taken by a folder, so the save's rename fails.
+    fs::create_directories(cacheFilePath(u'T', true, false) / "inside");
+    const Outcome result = run({"index", "--drive", "T"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err.rfind("kestrion: The index could not be saved to ", 0), 0u) << result.err;
 }
 
 }  // namespace

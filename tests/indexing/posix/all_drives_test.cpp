@@ -113,4 +113,32 @@ TEST(AllDrives, OneFailingDriveDoesNotStopTheOthers) {
     EXPECT_TRUE(isInstalled(good.path(kept)));
 }
 
+// A drive that cannot be read when the drives are read again behind an
+// installed cache is offline: it keeps its last rows and its own file.
+TEST(AllDrives, ADriveThatCannotBeReadKeepsItsRowsAndItsFile) {
+    IndexingSession session;
+    SimulatedVolume good(u'G');
+    SimulatedVolume lost(u'H');
+    good.createFile(good.home(), "good.txt");
+    const uint64_t kept = lost.createFile(lost.home(), "kept.txt");
+    startAllDrives("G");
+    ASSERT_TRUE(indexingThreadsEnded());
+    ASSERT_TRUE(zent_is_index_ready()) << zent_last_error();
+    zent_unload_index();
+    // G's own file gone: the all-drives file is installed and both read again.
+    ASSERT_TRUE(std::filesystem::remove(cacheFilePath(u'G', false, false)));
+    const std::filesystem::path lostFile = cacheFilePath(u'H', false, false);
+    const auto lostWritten = std::filesystem::last_write_time(lostFile);
+    lost.fail(Operation::enumerate, 21);
+
+    startAllDrives("G");
+    ASSERT_TRUE(indexingThreadsEnded());
+    EXPECT_TRUE(zent_is_index_ready());
+    EXPECT_TRUE(isInstalled(lost.path(kept)));
+    const std::string error = zent_last_error();
+    EXPECT_EQ(error.rfind("Drive H is offline;", 0), 0u) << error;
+    zent_unload_index();
+    EXPECT_EQ(std::filesystem::last_write_time(lostFile), lostWritten);
+}
+
 }  // namespace

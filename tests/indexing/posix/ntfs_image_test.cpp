@@ -48,6 +48,7 @@ void fillVolume(const fs::path& root) {
     writeBytes(root / "docs/original.txt", 42);
     fs::create_directories(root / "links");
     fs::create_hard_link(root / "docs/original.txt", root / "links/hard.txt");
+    fs::create_hard_link(root / "docs/original.txt", root / "docs/reports/hard again.txt");
     // Enough names and streams that the records overflow into extension records.
     writeBytes(root / "links/many.txt", 9);
     for (int i = 0; i < 40; ++i) {
@@ -112,13 +113,14 @@ TEST(NtfsImage, RecordsEqualWhatTheDriverLists) {
     EXPECT_FALSE(index.liveCapable);
     EXPECT_EQ(index.rootPath, u"N:\\");
 
-    std::set<uint64_t> seen;
+    // Every name the driver lists is a record of its own, hard links included.
+    std::set<std::pair<uint64_t, std::string>> seen;
     for (const FileRecord& record : index.records) {
         const uint64_t number = record.fileReference & 0xFFFFFFFFFFFFULL;
         const std::string path = relativeOf(record.path);
         SCOPED_TRACE(path);
         ASSERT_EQ(record.path.rfind(u"N:\\", 0), 0u);
-        EXPECT_TRUE(seen.insert(number).second) << "one record per file";
+        EXPECT_TRUE(seen.insert({number, path}).second) << "one record per name";
         const auto found = byFile.find(number);
         ASSERT_NE(found, byFile.end()) << "not listed by the driver";
         const NtfsTestVolume::Listed* match = nullptr;
@@ -132,7 +134,10 @@ TEST(NtfsImage, RecordsEqualWhatTheDriverLists) {
         EXPECT_EQ(record.modifiedUnix, match->modifiedUnix);
         EXPECT_EQ(record.changedUnix, record.modifiedUnix);
     }
-    EXPECT_EQ(seen.size(), byFile.size());
+    EXPECT_EQ(seen.size(), listed.size());
+    for (const NtfsTestVolume::Listed& entry : listed) {
+        EXPECT_TRUE(seen.count({entry.mftNumber & 0xFFFFFFFFFFFFULL, entry.path})) << "no record for " << entry.path;
+    }
     for (const char* expected : {"links/hard.txt", "streams/many.bin", "frag/a.bin", "sizes/size-700.bin"}) {
         EXPECT_TRUE(std::any_of(listed.begin(), listed.end(), [&](const auto& e) { return e.path == expected; }))
             << expected;

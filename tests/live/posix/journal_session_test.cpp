@@ -69,4 +69,24 @@ TEST_F(JournalSession, AReplacedJournalIsRebuiltBehindTheLoadedIndex) {
     EXPECT_TRUE(eventually([&] { return isInstalled(volume.path(next)); }));
 }
 
+// A drive whose volume no longer opens (unplugged) is offline after a load:
+// its rows stay, and once it opens again its journal is read on from the
+// cached position.
+TEST_F(JournalSession, AVolumeThatNoLongerOpensIsOfflineUntilItReturns) {
+    const uint64_t kept = volume.createFile(docs, "kept.txt");
+    build();
+    zent_unload_index();
+    volume.fail(SimulatedVolume::Operation::open, 21);  // the device is not ready
+    const uint64_t whileAway = volume.createFile(docs, "while away.txt");
+    ASSERT_TRUE(zent_load_cached_index(drive.c_str(), true, false));
+    ASSERT_TRUE(eventually([] { return std::string(zent_last_error()).rfind("Drive ", 0) == 0; })) << zent_last_error();
+    EXPECT_NE(std::string(zent_last_error()).find(" is offline;"), std::string::npos) << zent_last_error();
+    EXPECT_TRUE(zent_is_index_ready());
+    EXPECT_TRUE(isInstalled(volume.path(kept)));
+
+    volume.clearFailures();
+    EXPECT_TRUE(eventually([&] { return isInstalled(volume.path(whileAway)); }));
+    EXPECT_TRUE(eventually([] { return std::string(zent_last_error()).empty(); })) << zent_last_error();
+}
+
 }  // namespace
