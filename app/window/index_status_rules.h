@@ -18,10 +18,11 @@ struct StatusInputs {
     bool capped = false;   // the engine stopped at its row limit: more exist
     bool loading = false;  // the cache is being read off the user-interface thread
     std::u16string_view queryError{};  // the error of the answer on screen
+    std::u16string_view notice{};      // a command's short feedback, e.g. a copied path
 };
 
-// The first that applies: an index error, "Searching...", "Sleeping...", the
-// query's error ("Query error: ..."), "Loading index...", indexing progress, the match count ("Matches 2000+"
+// The first that applies: an index error, "Searching...", "Sleeping...", a
+// command's notice, the query's error ("Query error: ..."), "Loading index...", indexing progress, the match count ("Matches 2000+"
 // when capped), "Waiting for index...".
 std::u16string statusText(const StatusInputs& inputs);
 

@@ -50,9 +50,9 @@ struct FooterLayout {
 // brandTextWidth: the product name's width.
 FooterLayout layoutFooterRects(int clientWidth, int clientHeight, int dpi, int brandTextWidth);
 
-// The logo's square, vertically centred beside the product name drawn
-// right-aligned in brand (textWidth x textHeight as measured).
-Rect brandLogoRect(const Rect& brand, int textWidth, int textHeight, int dpi);
+// The logo's square beside the product name drawn right-aligned in brand
+// (textWidth as measured), both vertically centred in it.
+Rect brandLogoRect(const Rect& brand, int textWidth, int dpi);
 
 // The rows need more height than the list has: only then the vertical scroll
 // bar stands (a bar without a thumb beside a few rows is noise).

@@ -44,6 +44,17 @@ TEST(StatusText, LoadingAndACappedAnswer) {
     EXPECT_EQ(statusText(in), u"Matches 37");
 }
 
+TEST(StatusText, ACommandsNoticeStandsOverTheCountButNotOverWork) {
+    StatusInputs in;
+    in.ready = true;
+    in.matches = 3;
+    in.notice = u"Path copied";
+    in.queryError = u"bad term";
+    EXPECT_EQ(statusText(in), u"Path copied");
+    in.searching = true;
+    EXPECT_EQ(statusText(in), u"Searching...");
+}
+
 TEST(RightsErrors, NamedInAnyLetterCase) {
     EXPECT_TRUE(namesMissingRights(u"Failed to open volume (0x00000005 ACCESS DENIED)"));
     EXPECT_TRUE(namesMissingRights(u"Run as Administrator to index C:"));

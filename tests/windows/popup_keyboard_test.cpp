@@ -242,6 +242,45 @@ TEST_F(PopupKeyboard, TheListKeepsSelectionAndTopRowAcrossANewAnswer) {
     EXPECT_EQ(SendMessageW(list, LVM_GETTOPINDEX, 0, 0), 0);
 }
 
+TEST_F(PopupKeyboard, TypingInTheListEditsTheQueryAndTheFocusShowsWithNoRowSelected) {
+    HWND list = w_->resultList;
+    selectRow(*w_, -1);
+    SetFocus(list);
+    pumpMessages(200);
+    // No row to outline: the list itself is outlined in the accent.
+    RECT edge{};
+    GetWindowRect(list, &edge);
+    edge.bottom = edge.top + 3;
+    EXPECT_TRUE(holds(screenPixels(edge), RGB(0x78, 0x56, 0xFF)));
+    SetFocus(w_->searchBox);
+    pumpMessages(200);
+    EXPECT_FALSE(holds(screenPixels(edge), RGB(0x78, 0x56, 0xFF)));
+
+    SetFocus(list);
+    SendMessageW(list, WM_CHAR, L's', 1);
+    EXPECT_EQ(GetFocus(), w_->searchBox);
+    EXPECT_EQ(windowText(w_->searchBox), u"reports");
+    SetFocus(list);
+    SendMessageW(list, WM_CHAR, L'\b', 1);
+    EXPECT_EQ(windowText(w_->searchBox), u"report");
+    KillTimer(window_, TIMER_SEARCH_PAUSE);
+}
+
+TEST_F(PopupKeyboard, CopyingAPathSaysSoInTheStatusLine) {
+    selectRow(*w_, 1);
+    copyItemPath(*w_);
+    EXPECT_EQ(windowText(w_->statusLabel), u"Path copied");
+    ASSERT_TRUE(OpenClipboard(window_));
+    HANDLE data = GetClipboardData(CF_UNICODETEXT);
+    ASSERT_TRUE(data);
+    EXPECT_STREQ(static_cast<const wchar_t*>(GlobalLock(data)), L"C:\\data\\report 1.txt");
+    GlobalUnlock(data);
+    CloseClipboard();
+    // The notice ends with its timer and the count comes back.
+    SendMessageW(window_, WM_TIMER, TIMER_STATUS_NOTICE, 0);
+    EXPECT_NE(windowText(w_->statusLabel), u"Path copied");
+}
+
 TEST_F(PopupKeyboard, TheScrollBarOnlyWhenRowsOverflow) {
     HWND list = w_->resultList;
     EXPECT_FALSE(GetWindowLongPtrW(list, GWL_STYLE) & WS_VSCROLL);  // five rows fit

@@ -195,7 +195,36 @@ TEST_F(SearchWindowTest, PaintingShowsThePaletteInABitmap) {
     // Audio, not selected: grey highlight.
     const Rect grey = categoryHighlightRect(w_->layout, 1, 96);
     EXPECT_EQ(canvas.at(grey.left + 2, (grey.top + grey.bottom) / 2), RGB(0xE8, 0xE8, 0xE8));
+    // Its corners are anti-aliased: the curve blends the highlight into the panel.
+    bool blended = false;
+    for (int y = grey.top; y < grey.top + 3; ++y) {
+        for (int x = grey.left; x < grey.left + 3; ++x) {
+            const COLORREF c = canvas.at(x, y);
+            blended |= c != RGB(0xE8, 0xE8, 0xE8) && c != RGB(0xF5, 0xF5, 0xF5);
+        }
+    }
+    EXPECT_TRUE(blended);
     w_->categorySelected[0] = false;
+}
+
+TEST_F(SearchWindowTest, TheActiveScopeButtonIsMarked) {
+    Canvas canvas(180, 26);
+    DRAWITEMSTRUCT item{};
+    item.CtlType = ODT_BUTTON;
+    item.hDC = canvas.dc();
+    item.rcItem = RECT{0, 0, 180, 26};
+    const std::u16string folder = w_->scopeFolder;
+    for (const bool folderSet : {false, true}) {
+        w_->scopeFolder = folderSet ? u"C:\\data" : u"";
+        for (const int id : {IDC_COMPUTER_BUTTON, IDC_FOLDER_BUTTON}) {
+            item.CtlID = id;
+            item.hwndItem = id == IDC_COMPUTER_BUTTON ? w_->computerButton : w_->folderButton;
+            ASSERT_TRUE(drawOwnerItem(*w_, item));
+            const bool active = (id == IDC_FOLDER_BUTTON) == folderSet;
+            EXPECT_EQ(canvas.at(4, 13) == RGB(0xF2, 0xED, 0xFF), active) << id << " folder set " << folderSet;
+        }
+    }
+    w_->scopeFolder = folder;
 }
 
 TEST_F(SearchWindowTest, OwnerDrawnSegmentsAndReIndex) {

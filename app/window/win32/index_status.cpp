@@ -186,6 +186,7 @@ void updateStatus(SearchWindow& w, size_t matches) {
     inputs.recordCount = w.engineRecordCount;
     inputs.matches = matches;
     inputs.capped = w.rowsCapped;
+    inputs.notice = w.statusNotice;
     const std::u16string text = statusText(inputs);
     if (text != w.lastStatusText) {
         w.lastStatusText = text;
@@ -269,6 +270,10 @@ void refreshScopeLabel(SearchWindow& w) {
     } else {
         InvalidateRect(w.scopeLabel, nullptr, TRUE);
         UpdateWindow(w.scopeLabel);
+    }
+    // The scope buttons mark the active scope.
+    for (HWND button : {w.computerButton, w.folderButton}) {
+        if (button) InvalidateRect(button, nullptr, TRUE);
     }
 }
 

@@ -103,6 +103,22 @@ void drawLine(HDC dc, const RECT& area, const std::u16string& text, HFONT font, 
     if (previous) SelectObject(dc, previous);
 }
 
+// The keyboard's place when the list has the focus but no row is selected.
+void drawListFocusOutline(SearchWindow& w, HWND list) {
+    HDC dc = GetDC(list);
+    if (!dc) return;
+    RECT client{};
+    GetClientRect(list, &client);
+    if (HBRUSH accent = CreateSolidBrush(palette::accent)) {
+        for (int i = 0; i < std::max(1, scaled(w, 1)); ++i) {
+            FrameRect(dc, &client, accent);
+            InflateRect(&client, -1, -1);
+        }
+        DeleteObject(accent);
+    }
+    ReleaseDC(list, dc);
+}
+
 }  // namespace
 
 void drawRow(SearchWindow& w, const DRAWITEMSTRUCT& item) {
@@ -327,12 +343,29 @@ LRESULT CALLBACK resultListProc(HWND list, UINT message, WPARAM wParam, LPARAM l
             // From the keyboard (no position): already shown at the key press.
             if (lParam == -1) return 0;
             break;
+        case WM_CHAR:
+            // Typing in the list edits the query, at the end of its text.
+            if (w.searchBox && typedIntoSearchBox(static_cast<char16_t>(wParam))) {
+                SetFocus(w.searchBox);
+                const LRESULT length = SendMessageW(w.searchBox, WM_GETTEXTLENGTH, 0, 0);
+                SendMessageW(w.searchBox, EM_SETSEL, length, length);
+                SendMessageW(w.searchBox, WM_CHAR, wParam, lParam);
+                return 0;
+            }
+            break;
         case WM_SETFOCUS:
         case WM_KILLFOCUS: {
-            // The focus outline of the selected row follows the list's focus.
+            // The focus outline of the selected row follows the list's focus;
+            // with no row selected the outline goes round the list itself.
             const int index = selectedRow(w);
             if (index >= 0) SendMessageW(list, LVM_REDRAWITEMS, index, index);
+            else InvalidateRect(list, nullptr, TRUE);
             break;
+        }
+        case WM_PAINT: {
+            const LRESULT painted = DefSubclassProc(list, message, wParam, lParam);
+            if (GetFocus() == list && selectedRow(w) < 0) drawListFocusOutline(w, list);
+            return painted;
         }
         default:
             break;

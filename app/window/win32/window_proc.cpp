@@ -67,7 +67,9 @@ void onCreate(SearchWindow& w, HWND window) {
 }
 
 void onDestroy(SearchWindow& w, HWND window) {
-    for (UINT_PTR timer : {TIMER_INDEX_POLL, TIMER_FOCUS_LIST, TIMER_SEARCH_PAUSE, TIMER_SLEEP}) KillTimer(window, timer);
+    for (UINT_PTR timer : {TIMER_INDEX_POLL, TIMER_FOCUS_LIST, TIMER_SEARCH_PAUSE, TIMER_SLEEP, TIMER_STATUS_NOTICE}) {
+        KillTimer(window, timer);
+    }
     zent_cancel_search();
     destroyPathPopup(w);
     // Workers check the handle before they post.
@@ -181,6 +183,11 @@ void onTimer(SearchWindow& w, HWND window, UINT_PTR timer) {
             break;
         case TIMER_SLEEP:
             sleepIndex(w);
+            break;
+        case TIMER_STATUS_NOTICE:
+            KillTimer(window, TIMER_STATUS_NOTICE);
+            w.statusNotice.clear();
+            updateStatus(w, w.rows.size());
             break;
         default:
             break;
