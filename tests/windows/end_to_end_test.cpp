@@ -103,6 +103,8 @@ protected:
 
     // Starts kestrion.exe on drive K: with its cache in a folder of this test.
     HWND start() {
+        // Not a first start: the popup stays hidden until the tray shows it.
+        writeDword(settingsKeyPath, L"Welcomed", 1);
         std::wstring environment;
         for (const wchar_t* entry = GetEnvironmentStringsW(); *entry; entry += wcslen(entry) + 1) {
             if (_wcsnicmp(entry, L"LOCALAPPDATA=", 13) != 0) environment.append(entry).push_back(L'\0');
@@ -226,6 +228,7 @@ protected:
     SavedRegistryValue startWithWindows_{settingsKeyPath, L"StartWithWindows"};
     SavedRegistryValue consent_{settingsKeyPath, L"ElevationConsent"};
     SavedRegistryValue runEntry_{runKeyPath, runValueName};
+    SavedRegistryValue welcomed_{settingsKeyPath, L"Welcomed"};
 };
 
 bool EndToEnd::saveWindowShot(const wchar_t* name) const {
