@@ -55,9 +55,14 @@ protected:
         SetWindowTextW(w_->searchBox, L"");
         KillTimer(window_, TIMER_SEARCH_PAUSE);
         RefreshResults(*w_);
+        // The scope as it was, and no index of this test's drive left behind
+        // (nor an indexing of the whole computer started for the tests after).
         w_->scopeFolder = savedScope_;
         refreshScopeLabel(*w_);
-        startIndexing(*w_, false);
+        zent_unload_index();
+        readEngineState(*w_);
+        w_->wasReady = false;
+        w_->forceRefresh = false;
         SetEnvironmentVariableW(L"LOCALAPPDATA", savedAppData_.empty() ? nullptr : savedAppData_.c_str());
         SetTimer(window_, TIMER_SLEEP, sleepAfterMs, nullptr);
         PopupTest::TearDown();
@@ -102,7 +107,6 @@ protected:
     }
     void TearDown() override {
         PopupSearch::TearDown();
-        zent_unload_index();
         unmapDrive(L'Q');
     }
 
@@ -150,6 +154,13 @@ TEST_F(PopupSearchDrive, AQueryErrorShowsWithItsAnswerOnly) {
     EXPECT_EQ(statusText(*w_), u"Matches 0");
 }
 
+// A journaled volume (tests/support/simulated_volume.h), alive until the
+// index of it is unloaded.
+class PopupSearchVolume : public PopupSearch {
+protected:
+    SimulatedVolume volume_;
+};
+
 // Refreshes in quick succession (an index revision right after a delete or
 // a keystroke): the newest answer is never the empty one of a search that an
 // older worker, calling the engine late, cancelled.
@@ -172,8 +183,8 @@ TEST_F(PopupSearchDrive, RefreshesInQuickSuccessionNeverBlankTheList) {
 // the new name. The volume's journal is not told of the rename (as a watcher
 // that misses it, or a journal read that lags), so the index answers the
 // delete's refresh with the old path.
-TEST_F(PopupSearch, ARenameOutlivesALaterDelete) {
-    SimulatedVolume volume;
+TEST_F(PopupSearchVolume, ARenameOutlivesALaterDelete) {
+    SimulatedVolume& volume = volume_;
     const uint64_t work = volume.createFolder(volume.home(), "work");
     const uint64_t notes = volume.createFolder(work, "notes");
     volume.createFile(notes, "draft.txt", "d");
@@ -216,8 +227,8 @@ TEST_F(PopupSearch, ARenameOutlivesALaterDelete) {
 
 // A journaled volume: the folder docs renamed Docs, and every row below it
 // shows the new case.
-TEST_F(PopupSearch, AFolderRenamedInLetterCaseShowsTheNewCaseBelowIt) {
-    SimulatedVolume volume;
+TEST_F(PopupSearchVolume, AFolderRenamedInLetterCaseShowsTheNewCaseBelowIt) {
+    SimulatedVolume& volume = volume_;
     const uint64_t docs = volume.createFolder(volume.home(), "docs");
     const uint64_t deep = volume.createFolder(docs, "deep");
     volume.createFile(docs, "report one.txt", "1");
