@@ -84,4 +84,26 @@ TEST_F(QueryHistoryTest, UpRecallsWhatWasSearchedAndShiftDeleteForgetsIt) {
     EXPECT_EQ(key(VK_UP), u"typed");
 }
 
+TEST_F(QueryHistoryTest, TheEmptyBoxListsRecentQueriesToPick) {
+    search(L"older query");
+    search(L"latest query");
+    showPopup(*w_);
+    const std::u16string scope = w_->scopeFolder;
+    w_->scopeFolder.clear();
+    w_->categorySelected = {};
+    SetWindowTextW(w_->searchBox, L"");
+    KillTimer(window_, TIMER_SEARCH_PAUSE);
+    RefreshResults(*w_);
+    pumpMessages(200);
+    ASSERT_TRUE(w_->rows.empty());
+    // The second line under the header: 28 DIP, then 26 DIP a line.
+    const int y = scaled(*w_, 28) + scaled(*w_, 26) + scaled(*w_, 13);
+    SendMessageW(w_->resultList, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, y));
+    SendMessageW(w_->resultList, WM_LBUTTONUP, 0, MAKELPARAM(20, y));
+    KillTimer(window_, TIMER_SEARCH_PAUSE);
+    EXPECT_EQ(windowText(w_->searchBox), u"older query");
+    EXPECT_EQ(GetFocus(), w_->searchBox);
+    w_->scopeFolder = scope;
+}
+
 }  // namespace

@@ -4,7 +4,9 @@
 #include <system_error>
 #include <thread>
 
+#include "app/history/win32/history_store.h"
 #include "app/main/win32/wide_text.h"
+#include "app/window/browse_rule.h"
 #include "app/window/detail_text.h"
 #include "app/window/menu_placement.h"
 #include "app/window/win32/palette.h"
@@ -101,6 +103,50 @@ void drawLine(HDC dc, const RECT& area, const std::u16string& text, HFONT font, 
     DrawTextW(dc, wide(text), static_cast<int>(text.size()), &r,
               DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
     if (previous) SelectObject(dc, previous);
+}
+
+constexpr int recentHeaderDip = 28;
+constexpr int recentLineDip = 26;
+
+// The empty box with nothing set lists the recent queries in the empty list.
+bool showsRecentQueries(const SearchWindow& w) {
+    return w.rows.empty() && GetWindowTextLengthW(w.searchBox) == 0 &&
+           emptyBoxView(w.categorySelected, w.scopeFolder, queryHistory().entries.size()) ==
+               EmptyBoxView::RecentQueries;
+}
+
+void drawRecentQueries(SearchWindow& w, HWND list) {
+    HDC dc = GetDC(list);
+    if (!dc) return;
+    RECT client{};
+    GetClientRect(list, &client);
+    const int left = scaled(w, 8), top = scaled(w, recentHeaderDip), line = scaled(w, recentLineDip);
+    SetBkMode(dc, TRANSPARENT);
+    drawLine(dc, {left, 0, client.right, top}, u"Recent searches (Up recalls them)", w.secondaryFont,
+             palette::secondaryText);
+    const std::vector<std::u16string>& entries = queryHistory().entries;
+    const size_t lines = recentQueryLines(entries.size(), client.bottom, top, line);
+    for (size_t i = 0; i < lines; ++i) {
+        const int y = top + static_cast<int>(i) * line;
+        drawLine(dc, {left, y, client.right - left, y + line}, entries[i], w.mainFont, palette::text);
+    }
+    ReleaseDC(list, dc);
+}
+
+// A click on a recent query puts it in the box, which searches it.
+bool pickRecentQuery(SearchWindow& w, HWND list, int y) {
+    if (!showsRecentQueries(w)) return false;
+    RECT client{};
+    GetClientRect(list, &client);
+    const std::vector<std::u16string>& entries = queryHistory().entries;
+    const auto index =
+        recentQueryAt(y, entries.size(), client.bottom, scaled(w, recentHeaderDip), scaled(w, recentLineDip));
+    if (!index) return false;
+    SetWindowTextW(w.searchBox, wide(entries[*index]));
+    SetFocus(w.searchBox);
+    const LRESULT length = SendMessageW(w.searchBox, WM_GETTEXTLENGTH, 0, 0);
+    SendMessageW(w.searchBox, EM_SETSEL, length, length);
+    return true;
 }
 
 // The keyboard's place when the list has the focus but no row is selected.
@@ -364,9 +410,13 @@ LRESULT CALLBACK resultListProc(HWND list, UINT message, WPARAM wParam, LPARAM l
         }
         case WM_PAINT: {
             const LRESULT painted = DefSubclassProc(list, message, wParam, lParam);
+            if (showsRecentQueries(w)) drawRecentQueries(w, list);
             if (GetFocus() == list && selectedRow(w) < 0) drawListFocusOutline(w, list);
             return painted;
         }
+        case WM_LBUTTONDOWN:
+            if (pickRecentQuery(w, list, static_cast<short>(HIWORD(lParam)))) return 0;
+            break;
         default:
             break;
     }

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/main/win32/wide_text.h"
+#include "app/window/browse_rule.h"
 #include "app/window/index_status_rules.h"
 #include "app/window/scope_query.h"
 #include "app/window/search_json_reader.h"
@@ -34,6 +35,7 @@ struct SearchRequest {
     uint32_t categoryMask = allCategories;
     RenamedItems renamed;    // applied to the answer before the scope filter
     std::u16string shownError;  // the error of the answer on screen
+    bool browse = false;        // an empty box listing what the toggles and scope select
 };
 
 struct SearchResultBatch {
@@ -96,6 +98,7 @@ bool searchEngine(const std::string& query, uint32_t limit, const SearchRequest&
     batch.queryError = queryErrorOf(batch.allRows.size(), errorBefore, errorAfter, request.shownError);
     const bool capped = batch.allRows.size() >= limit;
     batch.allRows = followRenames(std::move(batch.allRows), request.renamed, pathExists);
+    if (request.browse) sortNewestFirst(batch.allRows);
     return capped;
 }
 
@@ -121,7 +124,8 @@ void searchWorker(std::unique_ptr<SearchRequest> request) {
 
     // The categories and the scope folder go to the engine, which filters
     // before its row cap; the scope is filtered here again, after it.
-    const std::string query = wideToUtf8(scopedQuery(request->queryText, request->scopeFolder));
+    const std::u16string text = request->browse ? std::u16string(browseQuery) : request->queryText;
+    const std::string query = wideToUtf8(scopedQuery(text, request->scopeFolder));
     std::unique_lock<std::mutex> calling(engineCallLock());
     if (superseded(*request)) return;
     batch->capped = searchEngine(query, searchRowLimit, *request, *batch);
@@ -193,8 +197,10 @@ void RefreshResults(SearchWindow& w) {
     const uint64_t revision = w.engineRevision;
     const bool ready = w.engineReady;
     const uint32_t mask = engineCategoryMask(w.categorySelected);
+    const bool browse =
+        !hasNonBlank(text) && emptyBoxView(w.categorySelected, w.scopeFolder, 0) == EmptyBoxView::Browse;
 
-    if (hasNonBlank(text) && ready) {
+    if ((hasNonBlank(text) || browse) && ready) {
         if (w.cacheValid && revision == w.cachedRevision && text == w.cachedQuery && cacheServes(w, mask)) {
             // Same text, same index: filter the cached answer again.
             w.searching = false;
@@ -221,6 +227,7 @@ void RefreshResults(SearchWindow& w) {
         request->categoryMask = mask;
         request->renamed = searchMemory().renamed;
         request->shownError = searchMemory().queryErrors.shown;
+        request->browse = browse;
         try {
             std::thread(searchWorker, std::move(request)).detach();
         } catch (const std::system_error&) {
@@ -238,6 +245,7 @@ void RefreshResults(SearchWindow& w) {
     resetSearchCache(w);
     RefreshTiming timing;
     showRows(w, text, {}, timing);
+    InvalidateRect(w.resultList, nullptr, TRUE);  // the recent queries, or none
     updateStatus(w, 0);
     timing.totalMs = timing.rebuildMs;
     writeRefreshLog(text, timing);

@@ -120,6 +120,8 @@ void onCommand(SearchWindow& w, HWND window, int id, int code) {
         case IDC_SEARCH_BOX:
             if (code == EN_CHANGE) {
                 updateClearButton(w);
+                // The empty list shows the recent queries only while the box is empty.
+                InvalidateRect(w.resultList, nullptr, TRUE);
                 SetTimer(window, TIMER_SEARCH_PAUSE, searchPauseMs, nullptr);
             }
             return;
