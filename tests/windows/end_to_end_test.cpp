@@ -249,7 +249,9 @@ TEST_F(EndToEnd, SearchFilterAndItemCommands) {
 
     // A query typed into the box fills the list after the typing pause.
     SendMessageW(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"report"));
-    ASSERT_TRUE(settled(5)) << "status: " << status() << ", items " << itemCount();
+    // The empty box listed the whole scope before; the answer to the query has five.
+    ASSERT_TRUE(waitFor(20000, [&] { return itemCount() == 5 && status() == L"Matches 5"; }))
+        << "status: " << status() << ", items " << itemCount();
     const std::set<std::wstring> expected = {L"report one.txt", L"report two.pdf", L"report song.mp3",
                                              L"old report.md", L"reports"};
     EXPECT_EQ(names(), expected);

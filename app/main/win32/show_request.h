@@ -11,6 +11,6 @@ UINT showRequestMessage();
 // this message passes, and it does nothing but show the popup.
 void acceptShowRequests(HWND window);
 
-// Finds the running copy's window by class and asks it to show; true when
-// the request was posted.
+// Asks the windows of the class (the running copy's) to show; true when the
+// request was posted to one.
 bool requestRunningInstanceShow(const wchar_t* windowClass);
