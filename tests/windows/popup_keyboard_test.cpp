@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/main/win32/wide_text.h"
+#include "app/window/win32/row_tip.h"
 #include "app/window/win32/search_window.h"
 #include "tests/windows/app_test_support.h"
 #include "tests/windows/popup_fixture.h"
@@ -279,6 +280,33 @@ TEST_F(PopupKeyboard, CopyingAPathSaysSoInTheStatusLine) {
     // The notice ends with its timer and the count comes back.
     SendMessageW(window_, WM_TIMER, TIMER_STATUS_NOTICE, 0);
     EXPECT_NE(windowText(w_->statusLabel), u"Path copied");
+}
+
+TEST_F(PopupKeyboard, ACutRowShowsWholeInATipOnHoverAndOnKeyboardSelection) {
+    std::vector<ResultRow> rows = numberedRows(3);
+    rows[1].name = u"a very long name that the row cannot hold " + std::u16string(60, u'x') + u".txt";
+    rows[1].fullPath = u"C:\\data\\" + rows[1].name;
+    show(rows);
+    HWND list = w_->resultList;
+    auto tipShown = [] { return rowTipWindow() && IsWindowVisible(rowTipWindow()); };
+    RECT r{LVIR_BOUNDS, 0, 0, 0};
+    SendMessageW(list, LVM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&r));
+    SendMessageW(list, WM_MOUSEMOVE, 0, MAKELPARAM(r.left + 20, (r.top + r.bottom) / 2));
+    pumpMessages(300, tipShown);
+    ASSERT_TRUE(tipShown());
+    EXPECT_EQ(windowText(rowTipWindow()), rows[1].name + u"\r\n" + rows[1].fullPath);
+    // A row that shows whole needs no tip.
+    SendMessageW(list, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&r));
+    SendMessageW(list, WM_MOUSEMOVE, 0, MAKELPARAM(r.left + 20, (r.top + r.bottom) / 2));
+    pumpMessages(100);
+    EXPECT_FALSE(tipShown());
+    // From the keyboard: Down in the box onto the cut row.
+    selectRow(*w_, 0);
+    key(w_->searchBox, VK_DOWN);
+    pumpMessages(300, tipShown);
+    EXPECT_TRUE(tipShown());
+    hidePopup(*w_);
+    EXPECT_FALSE(tipShown());
 }
 
 TEST_F(PopupKeyboard, TheScrollBarOnlyWhenRowsOverflow) {

@@ -7,9 +7,11 @@
 #include "app/history/win32/history_store.h"
 #include "app/main/win32/wide_text.h"
 #include "app/window/browse_rule.h"
+#include "app/window/text_ellipsis.h"
 #include "app/window/detail_text.h"
 #include "app/window/menu_placement.h"
 #include "app/window/win32/palette.h"
+#include "app/window/win32/row_tip.h"
 #include "app/window/win32/search_window.h"
 
 namespace {
@@ -96,13 +98,72 @@ const std::u16string& secondLine(const ResultRow& row, int kind) {
 
 bool needsDetails(int kind) { return kind != DetailExtension && kind != DetailPath; }
 
-void drawLine(HDC dc, const RECT& area, const std::u16string& text, HFONT font, COLORREF colour) {
+TextWidth widthIn(HDC dc) {
+    return [dc](std::u16string_view text) {
+        SIZE size{};
+        GetTextExtentPoint32W(dc, reinterpret_cast<const wchar_t*>(text.data()), static_cast<int>(text.size()), &size);
+        return static_cast<int>(size.cx);
+    };
+}
+
+// The line as it fits the area in font: a path loses its middle, any other
+// text its end.
+std::u16string fittedLine(HDC dc, const RECT& area, const std::u16string& text, bool isPath) {
+    const int width = area.right - area.left;
+    return isPath ? pathEllipsis(text, width, widthIn(dc)) : endEllipsis(text, width, widthIn(dc));
+}
+
+void drawLine(HDC dc, const RECT& area, const std::u16string& text, HFONT font, COLORREF colour,
+              bool isPath = false) {
     HGDIOBJ previous = font ? SelectObject(dc, font) : nullptr;
     SetTextColor(dc, colour);
     RECT r = area;
-    DrawTextW(dc, wide(text), static_cast<int>(text.size()), &r,
-              DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+    const std::u16string shown = fittedLine(dc, area, text, isPath);
+    DrawTextW(dc, wide(shown), static_cast<int>(shown.size()), &r, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
     if (previous) SelectObject(dc, previous);
+}
+
+// The row's name or its second line does not fit: the tip shows it whole.
+bool rowIsCut(SearchWindow& w, int index) {
+    if (index < 0 || static_cast<size_t>(index) >= w.rows.size()) return false;
+    RECT r{LVIR_BOUNDS, 0, 0, 0};
+    if (!SendMessageW(w.resultList, LVM_GETITEMRECT, index, reinterpret_cast<LPARAM>(&r))) return false;
+    HDC dc = GetDC(w.resultList);
+    if (!dc) return false;
+    const Rect row{r.left, r.top, r.right, r.bottom};
+    const Rect name = rowNameRect(row, windowDpi(w)), detail = rowDetailRect(row, windowDpi(w));
+    const ResultRow& item = w.rows[index];
+    HGDIOBJ previous = w.mainFont ? SelectObject(dc, w.mainFont) : nullptr;
+    bool cut = fittedLine(dc, {name.left, name.top, name.right, name.bottom}, item.name, false) != item.name;
+    if (w.secondaryFont) SelectObject(dc, w.secondaryFont);
+    const std::u16string& second = secondLine(item, w.detailKind);
+    cut = cut || fittedLine(dc, {detail.left, detail.top, detail.right, detail.bottom}, second,
+                            w.detailKind == DetailPath) != second;
+    if (previous) SelectObject(dc, previous);
+    ReleaseDC(w.resultList, dc);
+    return cut;
+}
+
+// The tip for the row, or none when it shows whole.
+void tipRow(SearchWindow& w, int index) {
+    if (!rowIsCut(w, index)) {
+        hideRowTip();
+        return;
+    }
+    RECT r{LVIR_BOUNDS, 0, 0, 0};
+    SendMessageW(w.resultList, LVM_GETITEMRECT, index, reinterpret_cast<LPARAM>(&r));
+    MapWindowPoints(w.resultList, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    const ResultRow& row = w.rows[index];
+    showRowTip(w.resultList, r, row.name + u"\r\n" + row.fullPath);
+}
+
+void tipRowAt(SearchWindow& w, HWND list, LPARAM position) {
+    LVHITTESTINFO hit{};
+    hit.pt = {static_cast<short>(LOWORD(position)), static_cast<short>(HIWORD(position))};
+    const int index = static_cast<int>(SendMessageW(list, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+    TRACKMOUSEEVENT leave{sizeof(leave), TME_LEAVE, list, 0};
+    TrackMouseEvent(&leave);
+    tipRow(w, index);
 }
 
 constexpr int recentHeaderDip = 28;
@@ -200,7 +261,7 @@ void drawRow(SearchWindow& w, const DRAWITEMSTRUCT& item) {
     drawLine(dc, {name.left, name.top, name.right, name.bottom}, row.name, w.mainFont, palette::text);
     const Rect detail = rowDetailRect(rowRect, windowDpi(w));
     drawLine(dc, {detail.left, detail.top, detail.right, detail.bottom}, secondLine(row, w.detailKind),
-             w.secondaryFont, palette::secondaryText);
+             w.secondaryFont, palette::secondaryText, w.detailKind == DetailPath);
 }
 
 void requestVisibleDetails(SearchWindow& w) {
@@ -293,6 +354,7 @@ void moveListSelection(SearchWindow& w, SelectionMove move) {
     SendMessageW(w.resultList, LVM_ENSUREVISIBLE, index, FALSE);
     updateListScrollBars(w);
     requestVisibleDetails(w);
+    tipRow(w, index);
 }
 
 void showItemMenu(SearchWindow& w, const POINT* cursor) {
@@ -417,6 +479,12 @@ LRESULT CALLBACK resultListProc(HWND list, UINT message, WPARAM wParam, LPARAM l
         case WM_LBUTTONDOWN:
             if (pickRecentQuery(w, list, static_cast<short>(HIWORD(lParam)))) return 0;
             break;
+        case WM_MOUSEMOVE:
+            tipRowAt(w, list, lParam);
+            break;
+        case WM_MOUSELEAVE:
+            hideRowTip();
+            break;
         default:
             break;
     }
@@ -434,6 +502,10 @@ LRESULT CALLBACK resultListProc(HWND list, UINT message, WPARAM wParam, LPARAM l
     if (scrolled) {
         updateListScrollBars(w);
         requestVisibleDetails(w);
+    }
+    if (message == WM_KEYDOWN && (wParam == VK_UP || wParam == VK_DOWN || wParam == VK_HOME || wParam == VK_END ||
+                                  wParam == VK_PRIOR || wParam == VK_NEXT)) {
+        tipRow(w, selectedRow(w));  // the keyboard's row, shown whole
     }
     return result;
 }

@@ -12,6 +12,7 @@
 #include "app/window/index_status_rules.h"
 #include "app/window/scope_query.h"
 #include "app/window/search_json_reader.h"
+#include "app/window/win32/row_tip.h"
 #include "app/window/win32/search_memory.h"
 #include "app/window/win32/search_window.h"
 #include "base/utf_text.h"
@@ -174,6 +175,7 @@ void showRows(SearchWindow& w, const std::u16string& text, std::vector<ResultRow
     const ListPlace place = placeFor(w, text, fresh);
     if (text == w.rowsQuery) carryDetails(w.rows, fresh);
     clearRows(w);
+    hideRowTip();
     w.rows = std::move(fresh);
     w.rowsQuery = text;
     fillResultList(w, timing, place);
