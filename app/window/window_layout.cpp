@@ -132,8 +132,15 @@ Rect brandLogoRect(const Rect& brand, int textWidth, int dpi) {
     return {textLeft - dip(logoGapDip, dpi) - size, top, textLeft - dip(logoGapDip, dpi), top + size};
 }
 
+Rect rowIconRect(const Rect& row, int dpi) {
+    const int size = dip(rowIconDip, dpi);
+    const int top = row.top + (row.height() - size) / 2;
+    return {row.left + dip(8, dpi), top, row.left + dip(8, dpi) + size, top + size};
+}
+
 Rect rowNameRect(const Rect& row, int dpi) {
-    return {row.left + dip(8, dpi), row.top + dip(4, dpi), row.right - dip(10, dpi), row.top + dip(4, dpi) + dip(18, dpi)};
+    const int left = rowIconRect(row, dpi).right + dip(8, dpi);
+    return {left, row.top + dip(4, dpi), row.right - dip(10, dpi), row.top + dip(4, dpi) + dip(18, dpi)};
 }
 
 Rect rowDetailRect(const Rect& row, int dpi) {

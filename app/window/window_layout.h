@@ -58,7 +58,10 @@ Rect brandLogoRect(const Rect& brand, int textWidth, int dpi);
 // bar stands (a bar without a thumb beside a few rows is noise).
 bool listOverflows(size_t itemCount, int rowHeight, int clientHeight);
 
-// The two lines of a result row: the name, and under it the detail text.
+// A result row: its item's icon at the left, vertically centred, then two
+// lines, the name and under it the detail text.
+constexpr int rowIconDip = 20;
+Rect rowIconRect(const Rect& row, int dpi);
 Rect rowNameRect(const Rect& row, int dpi);
 Rect rowDetailRect(const Rect& row, int dpi);
 

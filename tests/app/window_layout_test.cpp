@@ -83,7 +83,12 @@ TEST(RowLayout, TheRenameBoxCoversTheNameLineOnly) {
         const Rect row{0, 84, 460, 84 + dip(42, dpi)};
         const Rect name = rowNameRect(row, dpi);
         const Rect detail = rowDetailRect(row, dpi);
-        EXPECT_EQ(name, (Rect{dip(8, dpi), 84 + dip(4, dpi), 460 - dip(10, dpi), 84 + dip(4, dpi) + dip(18, dpi)}));
+        const Rect icon = rowIconRect(row, dpi);
+        EXPECT_EQ(icon.left, dip(8, dpi));
+        EXPECT_EQ(icon.width(), dip(20, dpi));
+        EXPECT_LE(std::abs((icon.top - row.top) - (row.bottom - icon.bottom)), 1);  // centred
+        EXPECT_EQ(name, (Rect{icon.right + dip(8, dpi), 84 + dip(4, dpi), 460 - dip(10, dpi),
+                              84 + dip(4, dpi) + dip(18, dpi)}));
         EXPECT_EQ(detail.top, name.bottom);
         const int textHeight = dip(18, dpi);
         const Rect box = renameBoxRect(row, dpi, textHeight, {3, 1});

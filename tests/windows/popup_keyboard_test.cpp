@@ -203,7 +203,8 @@ TEST_F(PopupKeyboard, TheRenameBoxCoversTheNameAndSelectsItWithoutTheExtension) 
         POINT text{};
         MapWindowPoints(edit, list, &text, 1);
         const LRESULT first = SendMessageW(edit, EM_POSFROMCHAR, 0, 0);
-        EXPECT_EQ(text.x + static_cast<short>(LOWORD(first)), item.left + MulDiv(8, dpi, 96));
+        EXPECT_EQ(text.x + static_cast<short>(LOWORD(first)),
+                  rowNameRect({item.left, item.top, item.right, item.bottom}, dpi).left);  // where the name is drawn
         EXPECT_GE(box.top, item.top);
         EXPECT_LE(box.bottom, item.top + MulDiv(4, dpi, 96) + MulDiv(18, dpi, 96) + 1);  // the detail line stays clear
         EXPECT_LE(box.right, item.right);

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/main/win32/wide_text.h"
+#include "app/window/win32/icon_calls.h"
 #include "app/window/win32/search_window.h"
 #include "icons/icon_accent.h"
 #include "icons/icon_set.h"
@@ -262,6 +265,36 @@ ResultRow rowFor(const std::wstring& path, bool isDirectory) {
     parsed.name = parsed.path.substr(parsed.path.rfind(u'\\') + 1);
     parsed.isDirectory = isDirectory;
     return toResultRow(parsed);
+}
+
+// Each row starts with its item's icon: the folder's, or the file's category's.
+TEST_F(SearchWindowTest, RowsShowTheirItemsIcon) {
+    ASSERT_TRUE(categoryIcon(viewFolder, false) && categoryIcon(viewAudio, false));
+    const std::vector<ResultRow> saved = w_->rows;
+    w_->rows = {rowFor(L"C:\\data\\song.mp3", false), rowFor(L"C:\\data", true)};
+    w_->rows[0].category = viewAudio;
+    w_->rows[1].category = viewFolder;
+    std::vector<std::vector<COLORREF>> icons;
+    for (int index = 0; index < 2; ++index) {
+        Canvas canvas(460, 42);
+        DRAWITEMSTRUCT item{};
+        item.CtlType = ODT_LISTVIEW;
+        item.CtlID = IDC_RESULT_LIST;
+        item.itemID = static_cast<UINT>(index);
+        item.hDC = canvas.dc();
+        item.rcItem = RECT{0, 0, 460, 42};
+        drawRow(*w_, item);
+        const Rect icon = rowIconRect({0, 0, 460, 42}, 96);
+        std::vector<COLORREF> pixels;
+        for (int y = icon.top; y < icon.bottom; ++y) {
+            for (int x = icon.left; x < icon.right; ++x) pixels.push_back(canvas.at(x, y));
+        }
+        EXPECT_NE(std::count(pixels.begin(), pixels.end(), RGB(0xFF, 0xFF, 0xFF)), static_cast<long>(pixels.size()))
+            << "row " << index << " draws no icon";
+        icons.push_back(pixels);
+    }
+    EXPECT_NE(icons[0], icons[1]);  // a folder does not look like a song
+    w_->rows = saved;
 }
 
 TEST_F(SearchWindowTest, TheSizeKindLoadsDetailsOfVisibleRows) {

@@ -10,6 +10,7 @@
 #include "app/window/text_ellipsis.h"
 #include "app/window/detail_text.h"
 #include "app/window/menu_placement.h"
+#include "app/window/win32/icon_calls.h"
 #include "app/window/win32/palette.h"
 #include "app/window/win32/row_tip.h"
 #include "app/window/win32/search_window.h"
@@ -257,6 +258,11 @@ void drawRow(SearchWindow& w, const DRAWITEMSTRUCT& item) {
     }
     SetBkMode(dc, TRANSPARENT);
     const Rect rowRect{r.left, r.top, r.right, r.bottom};
+    // What the item is at a glance: the folder icon, or the file's category's.
+    if (const VectorIcon* icon = categoryIcon(row.category, false)) {
+        const Rect area = rowIconRect(rowRect, windowDpi(w));
+        drawVectorIcon(dc, RECT{area.left, area.top, area.right, area.bottom}, icon, std::nullopt, std::nullopt);
+    }
     const Rect name = rowNameRect(rowRect, windowDpi(w));
     drawLine(dc, {name.left, name.top, name.right, name.bottom}, row.name, w.mainFont, palette::text);
     const Rect detail = rowDetailRect(rowRect, windowDpi(w));
