@@ -55,6 +55,16 @@ TEST(StatusText, ACommandsNoticeStandsOverTheCountButNotOverWork) {
     EXPECT_EQ(statusText(in), u"Searching...");
 }
 
+TEST(StatusText, AFuzzyGuessIsMarkedAsOne) {
+    StatusInputs in;
+    in.ready = true;
+    in.matches = 3;
+    in.suggestions = true;
+    EXPECT_EQ(statusText(in), u"No matches. Did you mean these 3?");
+    in.capped = true;
+    EXPECT_EQ(statusText(in), u"No matches. Did you mean these 3+?");
+}
+
 TEST(RightsErrors, NamedInAnyLetterCase) {
     EXPECT_TRUE(namesMissingRights(u"Failed to open volume (0x00000005 ACCESS DENIED)"));
     EXPECT_TRUE(namesMissingRights(u"Run as Administrator to index C:"));

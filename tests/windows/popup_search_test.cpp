@@ -157,6 +157,22 @@ TEST_F(PopupSearchDrive, AnEmptyBoxBrowsesTheScopeNewestFirst) {
     w_->categorySelected = {};
 }
 
+// A plain word that matches nothing is tried as a fuzzy term; its answer
+// says it is a guess.
+TEST_F(PopupSearchDrive, ATypoOffersCloseNamesMarkedAsAGuess) {
+    tree_.writeFile("guess/changelog.txt");
+    tree_.writeFile("guess/readme.md");
+    scopeTo(u"Q:\\guess");
+    search(L"changelog");
+    EXPECT_EQ(statusText(*w_), u"Matches 1");
+    search(L"changlog");
+    EXPECT_EQ(rowNames(*w_), std::vector<std::u16string>{u"changelog.txt"});
+    EXPECT_EQ(statusText(*w_), u"No matches. Did you mean these 1?");
+    search(L"qqqqzzzz");  // nothing close either
+    EXPECT_TRUE(w_->rows.empty());
+    EXPECT_EQ(statusText(*w_), u"Matches 0");
+}
+
 // regex:(abc says why it found nothing, as a query error, until the next
 // answer; the engine keeping its text does not make it an index error.
 TEST_F(PopupSearchDrive, AQueryErrorShowsWithItsAnswerOnly) {

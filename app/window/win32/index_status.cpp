@@ -194,6 +194,7 @@ void updateStatus(SearchWindow& w, size_t matches) {
     inputs.matches = matches;
     inputs.capped = w.rowsCapped;
     inputs.notice = w.statusNotice;
+    inputs.suggestions = w.rowsAreGuesses;
     const std::u16string text = statusText(inputs);
     if (text != w.lastStatusText) {
         w.lastStatusText = text;

@@ -12,6 +12,7 @@
 #include "app/window/index_status_rules.h"
 #include "app/window/scope_query.h"
 #include "app/window/search_json_reader.h"
+#include "app/window/typo_help.h"
 #include "app/window/win32/row_tip.h"
 #include "app/window/win32/search_memory.h"
 #include "app/window/win32/search_window.h"
@@ -49,6 +50,7 @@ struct SearchResultBatch {
     uint32_t categoryMask = allCategories;
     bool capped = false;  // the engine stopped at the row limit
     std::u16string queryError;  // the engine's reason when the search failed
+    bool guesses = false;       // nothing matched: the rows answer the query as a fuzzy term
 };
 
 using Clock = std::chrono::steady_clock;
@@ -139,6 +141,21 @@ void searchWorker(std::unique_ptr<SearchRequest> request) {
         batch->shownRows = projectRows(batch->allRows, request->scopeFolder, request->categorySelected);
         t.projectMs += millisecondsSince(start);
     }
+    // A plain word that matched nothing may be a typo: once more as a fuzzy
+    // term, its answer marked as a guess.
+    const std::u16string retry = request->browse ? std::u16string() : typoRetryQuery(text);
+    if (batch->shownRows.empty() && batch->queryError.empty() && !retry.empty() && !superseded(*request)) {
+        SearchResultBatch guessed;
+        const bool capped =
+            searchEngine(wideToUtf8(scopedQuery(retry, request->scopeFolder)), searchRowLimit, *request, guessed);
+        std::vector<ResultRow> shown = projectRows(guessed.allRows, request->scopeFolder, request->categorySelected);
+        if (!shown.empty() && guessed.queryError.empty()) {
+            batch->allRows = std::move(guessed.allRows);
+            batch->shownRows = std::move(shown);
+            batch->capped = capped;
+            batch->guesses = true;
+        }
+    }
     calling.unlock();
 
     if (request->window && IsWindow(request->window) &&
@@ -207,6 +224,7 @@ void RefreshResults(SearchWindow& w) {
             // Same text, same index: filter the cached answer again.
             w.searching = false;
             w.rowsCapped = w.cachedCapped;
+            w.rowsAreGuesses = false;  // guesses are never cached
             RefreshTiming timing;
             timing.search = w.cachedTiming;
             showRows(w, text, projectRows(w.cachedRows, w.scopeFolder, w.categorySelected), timing);
@@ -243,6 +261,7 @@ void RefreshResults(SearchWindow& w) {
     zent_cancel_search();
     w.searching = false;
     w.rowsCapped = false;
+    w.rowsAreGuesses = false;
     takeAnswerError(searchMemory().queryErrors, u"");
     resetSearchCache(w);
     RefreshTiming timing;
@@ -265,6 +284,9 @@ void onSearchResults(SearchWindow& w, LPARAM lParam) {
     w.cachedMask = batch->categoryMask;
     w.cachedCapped = batch->capped;
     w.rowsCapped = batch->capped;
+    w.rowsAreGuesses = batch->guesses;
+    // Guesses are not filtered again: a toggle asks the engine anew.
+    if (batch->guesses) w.cacheValid = false;
     takeAnswerError(searchMemory().queryErrors, batch->queryError);
     RefreshTiming timing;
     timing.search = batch->timing;

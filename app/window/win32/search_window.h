@@ -134,6 +134,7 @@ struct SearchWindow {
     std::atomic<uint64_t> resultGeneration{0};
     bool searching = false;
     bool rowsCapped = false;     // the engine's answer stopped at its row limit
+    bool rowsAreGuesses = false;  // the query matched nothing: the rows answer it as a fuzzy term
     std::u16string rowsQuery;    // the text whose answer the rows show
     bool renameRequested = false;  // only F2 and the menu start a label edit
     std::atomic<uint64_t> latestRequestId{0};
