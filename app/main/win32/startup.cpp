@@ -49,11 +49,6 @@ void shutDownGdiplus(AppState& app) {
 
 }  // namespace
 
-AppState& appState() {
-    static AppState* state = new AppState();
-    return *state;
-}
-
 int runApplication(HINSTANCE instance) {
     AppState& app = appState();
     app.instance = instance;
