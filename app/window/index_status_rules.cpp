@@ -18,9 +18,14 @@ std::u16string statusText(const StatusInputs& in) {
     if (!in.engineError.empty()) return u"Index error: " + std::u16string(in.engineError);
     if (in.searching) return u"Searching...";
     if (in.sleeping) return u"Sleeping...";
+    if (!in.notice.empty()) return std::u16string(in.notice);
     if (!in.queryError.empty()) return u"Query error: " + std::u16string(in.queryError);
     if (in.loading) return u"Loading index...";
     if (in.indexing) return u"Indexing Progress " + decimal(in.recordCount);
+    if (in.ready && in.suggestions) {
+        return u"No matches. Did you mean these " + decimal(static_cast<long long>(in.matches)) +
+               (in.capped ? u"+" : u"") + u"?";
+    }
     if (in.ready) return u"Matches " + decimal(static_cast<long long>(in.matches)) + (in.capped ? u"+" : u"");
     return u"Waiting for index...";
 }

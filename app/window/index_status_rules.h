@@ -18,11 +18,14 @@ struct StatusInputs {
     bool capped = false;   // the engine stopped at its row limit: more exist
     bool loading = false;  // the cache is being read off the user-interface thread
     std::u16string_view queryError{};  // the error of the answer on screen
+    std::u16string_view notice{};      // a command's short feedback, e.g. a copied path
+    bool suggestions = false;          // the rows are a fuzzy guess: the query itself matched nothing
 };
 
-// The first that applies: an index error, "Searching...", "Sleeping...", the
-// query's error ("Query error: ..."), "Loading index...", indexing progress, the match count ("Matches 2000+"
-// when capped), "Waiting for index...".
+// The first that applies: an index error, "Searching...", "Sleeping...", a
+// command's notice, the query's error ("Query error: ..."), "Loading
+// index...", indexing progress, the match count ("Matches 2000+" when capped;
+// "No matches. Did you mean these 3?" for a fuzzy guess), "Waiting for index...".
 std::u16string statusText(const StatusInputs& inputs);
 
 // The error names missing rights: "administrator", "access denied" or

@@ -35,6 +35,8 @@ KeyCommand resultListKey(unsigned key, bool ctrl, bool shift) {
     return {};
 }
 
+bool typedIntoSearchBox(char16_t unit) { return unit == u'\b' || (unit >= 0x20 && unit != 0x7F); }
+
 int moveSelection(int current, int count, SelectionMove move, int pageRows) {
     if (count <= 0) return -1;
     const int last = count - 1;

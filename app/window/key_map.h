@@ -50,6 +50,10 @@ KeyCommand searchBoxKey(unsigned key, bool ctrl, bool shift);
 // Home, End and the arrows keep the list's own handling.
 KeyCommand resultListKey(unsigned key, bool ctrl, bool shift);
 
+// A character typed while the list has the focus that belongs in the search
+// box (text and Backspace), so that typing is never lost.
+bool typedIntoSearchBox(char16_t unit);
+
 // The selected row after a move among count rows; pageRows rows fill a page.
 // With nothing selected every move lands on the first row, End on the last.
 // -1 when there are no rows.

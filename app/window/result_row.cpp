@@ -22,6 +22,7 @@ ResultRow toResultRow(const ParsedRow& parsed) {
     row.name = parsed.name;
     row.fullPath = parsed.path;
     row.isDirectory = parsed.isDirectory;
+    row.modifiedUnix = parsed.modifiedUnix;
     if (parsed.isDirectory) {
         // Built, not assigned, from the literals: GCC 12 warns falsely on assignment.
         row.extensionText = std::u16string(u"<DIR>");

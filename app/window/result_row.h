@@ -26,6 +26,7 @@ struct ResultRow {
     std::u16string createdText;
     std::u16string modifiedText;
     std::u16string changedText;
+    int64_t modifiedUnix = 0;  // from the engine's answer, for browsing newest first
     bool isDirectory = false;
     bool detailsLoaded = false;
     bool detailsRequested = false;

@@ -15,6 +15,8 @@ constexpr int logoSizeDip = 19;
 constexpr int logoGapDip = 3;
 constexpr int reindexWidthDip = 96;
 constexpr int reindexHeightDip = 28;
+// Re-Index keeps clear of the logo, which follows the name's measured width.
+constexpr int reindexGapDip = 10;
 constexpr int footerLeftDip = 16;
 constexpr int statusHeightDip = 24;
 constexpr int statusGapDip = 8;
@@ -103,7 +105,8 @@ FooterLayout layoutFooterRects(int clientWidth, int clientHeight, int dpi, int b
     const int brandWidth = brandWidthFor(brandTextWidth, dpi);
     const int reindexLeft =
         std::max(dip(footerLeftDip, dpi), clientWidth - (brandWidth + dip(logoGapDip, dpi) + dip(logoSizeDip, dpi) +
-                                                        dip(brandRightMarginDip, dpi) + dip(reindexWidthDip, dpi)));
+                                                        dip(brandRightMarginDip, dpi) + dip(reindexGapDip, dpi) +
+                                                        dip(reindexWidthDip, dpi)));
 
     FooterLayout f;
     f.band = {0, footerTop, clientWidth, clientHeight};
@@ -115,21 +118,29 @@ FooterLayout layoutFooterRects(int clientWidth, int clientHeight, int dpi, int b
     const int buttonY = footerTop + (dip(footerHeightDip, dpi) - dip(reindexHeightDip, dpi)) / 2;
     f.reindexButton = {reindexLeft, buttonY, reindexLeft + dip(reindexWidthDip, dpi),
                        buttonY + dip(reindexHeightDip, dpi)};
-    // The name is drawn right-aligned and unclipped in this rectangle.
-    f.brand = {clientWidth - brandWidth, clientHeight - dip(34, dpi), clientWidth - dip(brandRightMarginDip, dpi),
-               clientHeight - dip(12, dpi)};
+    // The name is drawn right-aligned, vertically centred and unclipped in
+    // this rectangle: on the same centre line as Re-Index.
+    f.brand = {clientWidth - brandWidth, f.reindexButton.top, clientWidth - dip(brandRightMarginDip, dpi),
+               f.reindexButton.bottom};
     return f;
 }
 
-Rect brandLogoRect(const Rect& brand, int textWidth, int textHeight, int dpi) {
+Rect brandLogoRect(const Rect& brand, int textWidth, int dpi) {
     const int size = dip(logoSizeDip, dpi);
     const int textLeft = brand.right - textWidth;
-    const int top = brand.top + (textHeight - size) / 2;
+    const int top = brand.top + (brand.height() - size) / 2;
     return {textLeft - dip(logoGapDip, dpi) - size, top, textLeft - dip(logoGapDip, dpi), top + size};
 }
 
+Rect rowIconRect(const Rect& row, int dpi) {
+    const int size = dip(rowIconDip, dpi);
+    const int top = row.top + (row.height() - size) / 2;
+    return {row.left + dip(8, dpi), top, row.left + dip(8, dpi) + size, top + size};
+}
+
 Rect rowNameRect(const Rect& row, int dpi) {
-    return {row.left + dip(8, dpi), row.top + dip(4, dpi), row.right - dip(10, dpi), row.top + dip(4, dpi) + dip(18, dpi)};
+    const int left = rowIconRect(row, dpi).right + dip(8, dpi);
+    return {left, row.top + dip(4, dpi), row.right - dip(10, dpi), row.top + dip(4, dpi) + dip(18, dpi)};
 }
 
 Rect rowDetailRect(const Rect& row, int dpi) {

@@ -50,15 +50,18 @@ struct FooterLayout {
 // brandTextWidth: the product name's width.
 FooterLayout layoutFooterRects(int clientWidth, int clientHeight, int dpi, int brandTextWidth);
 
-// The logo's square, vertically centred beside the product name drawn
-// right-aligned in brand (textWidth x textHeight as measured).
-Rect brandLogoRect(const Rect& brand, int textWidth, int textHeight, int dpi);
+// The logo's square beside the product name drawn right-aligned in brand
+// (textWidth as measured), both vertically centred in it.
+Rect brandLogoRect(const Rect& brand, int textWidth, int dpi);
 
 // The rows need more height than the list has: only then the vertical scroll
 // bar stands (a bar without a thumb beside a few rows is noise).
 bool listOverflows(size_t itemCount, int rowHeight, int clientHeight);
 
-// The two lines of a result row: the name, and under it the detail text.
+// A result row: its item's icon at the left, vertically centred, then two
+// lines, the name and under it the detail text.
+constexpr int rowIconDip = 20;
+Rect rowIconRect(const Rect& row, int dpi);
 Rect rowNameRect(const Rect& row, int dpi);
 Rect rowDetailRect(const Rect& row, int dpi);
 

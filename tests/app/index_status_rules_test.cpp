@@ -44,6 +44,27 @@ TEST(StatusText, LoadingAndACappedAnswer) {
     EXPECT_EQ(statusText(in), u"Matches 37");
 }
 
+TEST(StatusText, ACommandsNoticeStandsOverTheCountButNotOverWork) {
+    StatusInputs in;
+    in.ready = true;
+    in.matches = 3;
+    in.notice = u"Path copied";
+    in.queryError = u"bad term";
+    EXPECT_EQ(statusText(in), u"Path copied");
+    in.searching = true;
+    EXPECT_EQ(statusText(in), u"Searching...");
+}
+
+TEST(StatusText, AFuzzyGuessIsMarkedAsOne) {
+    StatusInputs in;
+    in.ready = true;
+    in.matches = 3;
+    in.suggestions = true;
+    EXPECT_EQ(statusText(in), u"No matches. Did you mean these 3?");
+    in.capped = true;
+    EXPECT_EQ(statusText(in), u"No matches. Did you mean these 3+?");
+}
+
 TEST(RightsErrors, NamedInAnyLetterCase) {
     EXPECT_TRUE(namesMissingRights(u"Failed to open volume (0x00000005 ACCESS DENIED)"));
     EXPECT_TRUE(namesMissingRights(u"Run as Administrator to index C:"));

@@ -66,4 +66,10 @@ TEST(KeyMap, SelectionMovesStayInsideTheRows) {
     }
 }
 
+TEST(KeyMap, TextTypedInTheListGoesToTheBox) {
+    for (char16_t unit : {u'a', u'Z', u' ', u'*', u'\u00E9', u'\b'}) EXPECT_TRUE(typedIntoSearchBox(unit)) << static_cast<int>(unit);
+    // Enter, Tab, Escape and Ctrl combinations (Ctrl+C is 3) stay the list's.
+    for (char16_t unit : {u'\r', u'\t', u'\x1B', u'\x03', u'\x7F'}) EXPECT_FALSE(typedIntoSearchBox(unit)) << static_cast<int>(unit);
+}
+
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace {
 
 TEST(MulDiv, RoundsToNearestWithHalvesAwayFromZero) {
@@ -81,7 +83,12 @@ TEST(RowLayout, TheRenameBoxCoversTheNameLineOnly) {
         const Rect row{0, 84, 460, 84 + dip(42, dpi)};
         const Rect name = rowNameRect(row, dpi);
         const Rect detail = rowDetailRect(row, dpi);
-        EXPECT_EQ(name, (Rect{dip(8, dpi), 84 + dip(4, dpi), 460 - dip(10, dpi), 84 + dip(4, dpi) + dip(18, dpi)}));
+        const Rect icon = rowIconRect(row, dpi);
+        EXPECT_EQ(icon.left, dip(8, dpi));
+        EXPECT_EQ(icon.width(), dip(20, dpi));
+        EXPECT_LE(std::abs((icon.top - row.top) - (row.bottom - icon.bottom)), 1);  // centred
+        EXPECT_EQ(name, (Rect{icon.right + dip(8, dpi), 84 + dip(4, dpi), 460 - dip(10, dpi),
+                              84 + dip(4, dpi) + dip(18, dpi)}));
         EXPECT_EQ(detail.top, name.bottom);
         const int textHeight = dip(18, dpi);
         const Rect box = renameBoxRect(row, dpi, textHeight, {3, 1});
@@ -103,14 +110,28 @@ TEST(FooterLayout, ButtonStaysLeftOfTheBrandWhateverTheStatusSays) {
     // The button never follows the status text, so a text that shrinks leaves
     // nothing behind; the label takes the width up to the button.
     FooterLayout f = layoutFooterRects(500, 646, 96, 60);
-    EXPECT_EQ(f.reindexButton, (Rect{500 - (72 + 3 + 19 + 16 + 96), 613, 500 - (72 + 3 + 19 + 16), 641}));
+    EXPECT_EQ(f.reindexButton, (Rect{500 - (72 + 3 + 19 + 16 + 10 + 96), 613, 500 - (72 + 3 + 19 + 16 + 10), 641}));
     EXPECT_EQ(f.statusLabel, (Rect{16, 616, f.reindexButton.left - 8, 640}));
     // A wide brand name pushes it further left.
-    EXPECT_EQ(layoutFooterRects(500, 646, 96, 120).reindexButton.left, 500 - (120 + 3 + 19 + 16 + 96));
+    EXPECT_EQ(layoutFooterRects(500, 646, 96, 120).reindexButton.left, 500 - (120 + 3 + 19 + 16 + 10 + 96));
     // Never left of the margin; the label then gets no width.
     f = layoutFooterRects(150, 646, 96, 60);
     EXPECT_EQ(f.reindexButton.left, 16);
     EXPECT_EQ(f.statusLabel.width(), 0);
+}
+
+TEST(FooterLayout, ReIndexClearsTheLogoAndSharesTheNamesCentreLine) {
+    for (int dpi : {96, 144, 192}) {
+        for (int textWidth : {40, dip(72, dpi), 150}) {
+            SCOPED_TRACE(testing::Message() << dpi << " DPI, name " << textWidth);
+            const FooterLayout f = layoutFooterRects(dip(500, dpi), dip(646, dpi), dpi, textWidth);
+            const Rect logo = brandLogoRect(f.brand, textWidth, dpi);
+            EXPECT_GE(logo.left - f.reindexButton.right, dip(10, dpi));
+            const int centre = f.reindexButton.top + f.reindexButton.height() / 2;
+            EXPECT_EQ(f.brand.top + f.brand.height() / 2, centre);
+            EXPECT_LE(std::abs(logo.top + logo.height() / 2 - centre), 1);
+        }
+    }
 }
 
 TEST(ListOverflow, TheScrollBarOnlyWhenRowsDoNotFit) {

@@ -28,13 +28,13 @@ protected:
     SavedRegistryValue runEntry_{runKeyPath, runValueName};
 };
 
-TEST_F(StartUpSettings, FirstStartWritesTheSettingAndTheRunEntry) {
+TEST_F(StartUpSettings, FirstStartLeavesStartWithWindowsOff) {
     deleteValue(settingsKeyPath, L"StartWithWindows");
     deleteValue(runKeyPath, runValueName);
     syncStartWithWindows();
-    EXPECT_TRUE(appState().startWithWindows);
-    EXPECT_EQ(readDword(settingsKeyPath, L"StartWithWindows"), 1u);
-    EXPECT_EQ(readString(runKeyPath, runValueName), runEntryFor(moduleFilePath()));
+    EXPECT_FALSE(appState().startWithWindows);
+    EXPECT_EQ(readDword(settingsKeyPath, L"StartWithWindows"), 0u);
+    EXPECT_FALSE(readString(runKeyPath, runValueName));
 }
 
 TEST_F(StartUpSettings, OffRemovesTheEntryAtEveryStart) {
@@ -53,23 +53,22 @@ TEST_F(StartUpSettings, AValueOfAnotherTypeCountsAsMissing) {
     const wchar_t text[] = L"0";
     RegSetKeyValueW(HKEY_CURRENT_USER, settingsKeyPath, L"StartWithWindows", REG_SZ, text, sizeof(text));
     syncStartWithWindows();
-    EXPECT_TRUE(appState().startWithWindows);
-    EXPECT_EQ(readDword(settingsKeyPath, L"StartWithWindows"), 1u);
+    EXPECT_FALSE(appState().startWithWindows);
+    EXPECT_EQ(readDword(settingsKeyPath, L"StartWithWindows"), 0u);
 }
 
 TEST_F(StartUpSettings, TogglingTwiceRestoresBoth) {
     deleteValue(settingsKeyPath, L"StartWithWindows");
     syncStartWithWindows();
-    const auto entry = readString(runKeyPath, runValueName);
-    ASSERT_TRUE(entry);
+    ASSERT_FALSE(readString(runKeyPath, runValueName));
+    toggleStartWithWindows(nullptr);
+    EXPECT_TRUE(appState().startWithWindows);
+    EXPECT_EQ(readDword(settingsKeyPath, L"StartWithWindows"), 1u);
+    EXPECT_EQ(readString(runKeyPath, runValueName), runEntryFor(moduleFilePath()));
     toggleStartWithWindows(nullptr);
     EXPECT_FALSE(appState().startWithWindows);
     EXPECT_EQ(readDword(settingsKeyPath, L"StartWithWindows"), 0u);
     EXPECT_FALSE(readString(runKeyPath, runValueName));
-    toggleStartWithWindows(nullptr);
-    EXPECT_TRUE(appState().startWithWindows);
-    EXPECT_EQ(readDword(settingsKeyPath, L"StartWithWindows"), 1u);
-    EXPECT_EQ(readString(runKeyPath, runValueName), entry);
 }
 
 // Two real processes of kestrion.exe, the first from a folder with a blank.
@@ -112,21 +111,33 @@ protected:
         return process.hProcess;
     }
 
+    // Exits the copy as the tray's Exit does.
+    void exitCopy(HWND window, HANDLE process) {
+        PostMessageW(window, WM_COMMAND, IDM_EXIT, 0);
+        ASSERT_EQ(WaitForSingleObject(process, 20000), WAIT_OBJECT_0);
+        DWORD code = 1;
+        GetExitCodeProcess(process, &code);
+        EXPECT_EQ(code, 0u);
+    }
+
     std::wstring folder_, copy_;
     std::vector<PROCESS_INFORMATION> started_;
+    SavedRegistryValue welcomed_{settingsKeyPath, L"Welcomed"};
 };
 
-TEST_F(TwoInstances, TheSecondEndsAtOnceAndTheFirstKeepsItsWindow) {
+TEST_F(TwoInstances, TheSecondShowsTheFirstsPopupAndEnds) {
     deleteValue(settingsKeyPath, L"StartWithWindows");
+    deleteValue(runKeyPath, runValueName);
+    writeDword(settingsKeyPath, L"Welcomed", 1);
     HANDLE first = start(copy_);
     ASSERT_TRUE(first);
     HWND window = nullptr;
     pumpMessages(30000, [&] { return (window = findProcessWindow(GetProcessId(first))) != nullptr; });
     ASSERT_TRUE(window) << "the first instance shows no window";
     EXPECT_FALSE(IsWindowVisible(window));
-    // The first start enabled its own logon entry, quoted for the blank in its path.
-    EXPECT_EQ(readDword(settingsKeyPath, L"StartWithWindows"), 1u);
-    EXPECT_EQ(readString(runKeyPath, runValueName), L"\"" + copy_ + L"\"");
+    // A copy run once does not add itself to the logon.
+    EXPECT_EQ(readDword(settingsKeyPath, L"StartWithWindows"), 0u);
+    EXPECT_FALSE(readString(runKeyPath, runValueName));
 
     HANDLE second = start(programFolder() + L"\\kestrion.exe");
     ASSERT_TRUE(second);
@@ -136,11 +147,34 @@ TEST_F(TwoInstances, TheSecondEndsAtOnceAndTheFirstKeepsItsWindow) {
     EXPECT_EQ(code, 0u);
     EXPECT_EQ(findProcessWindow(GetProcessId(second)), nullptr);
     EXPECT_EQ(WaitForSingleObject(first, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    // The running copy answered with its popup.
+    pumpMessages(5000, [&] { return IsWindowVisible(window) != FALSE; });
+    EXPECT_TRUE(IsWindowVisible(window));
+    exitCopy(window, first);
+}
 
-    PostMessageW(window, WM_COMMAND, IDM_EXIT, 0);
-    ASSERT_EQ(WaitForSingleObject(first, 20000), WAIT_OBJECT_0);
-    GetExitCodeProcess(first, &code);
-    EXPECT_EQ(code, 0u);
+TEST_F(TwoInstances, TheFirstStartShowsThePopupOnceWithAHint) {
+    deleteValue(settingsKeyPath, L"Welcomed");
+    HANDLE first = start(copy_);
+    ASSERT_TRUE(first);
+    HWND window = nullptr;
+    pumpMessages(30000, [&] { return (window = findProcessWindow(GetProcessId(first))) != nullptr; });
+    ASSERT_TRUE(window);
+    pumpMessages(5000, [&] { return IsWindowVisible(window) != FALSE; });
+    EXPECT_TRUE(IsWindowVisible(window));
+    wchar_t status[200] = {};
+    GetDlgItemTextW(window, IDC_STATUS_LABEL, status, 200);
+    EXPECT_EQ(std::wstring(status).rfind(L"Kestrion stays in the tray: ", 0), 0u) << status;
+    EXPECT_EQ(readDword(settingsKeyPath, L"Welcomed"), 1u);
+    exitCopy(window, first);
+    // The next start stays in the tray.
+    HANDLE again = start(copy_);
+    ASSERT_TRUE(again);
+    pumpMessages(30000, [&] { return (window = findProcessWindow(GetProcessId(again))) != nullptr; });
+    ASSERT_TRUE(window);
+    pumpMessages(1000);
+    EXPECT_FALSE(IsWindowVisible(window));
+    exitCopy(window, again);
 }
 
 TEST(SearchWindowStartUp, ExistsHiddenWithItsTrayIcon) {

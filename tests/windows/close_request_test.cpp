@@ -87,7 +87,7 @@ TEST(ProductVersion, TheExeAndItsAboutBoxCarryTheBuildVersion) {
     ASSERT_TRUE(about);
     wchar_t line[64] = {};
     GetDlgItemTextW(about, IDC_ABOUT_VERSION, line, 64);
-    EXPECT_STREQ(line, L"Version : " KESTRION_VERSION_TEXT);
+    EXPECT_STREQ(line, L"Version: " KESTRION_VERSION_TEXT);
     DestroyWindow(about);
 }
 

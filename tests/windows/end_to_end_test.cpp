@@ -103,6 +103,8 @@ protected:
 
     // Starts kestrion.exe on drive K: with its cache in a folder of this test.
     HWND start() {
+        // Not a first start: the popup stays hidden until the tray shows it.
+        writeDword(settingsKeyPath, L"Welcomed", 1);
         std::wstring environment;
         for (const wchar_t* entry = GetEnvironmentStringsW(); *entry; entry += wcslen(entry) + 1) {
             if (_wcsnicmp(entry, L"LOCALAPPDATA=", 13) != 0) environment.append(entry).push_back(L'\0');
@@ -226,6 +228,7 @@ protected:
     SavedRegistryValue startWithWindows_{settingsKeyPath, L"StartWithWindows"};
     SavedRegistryValue consent_{settingsKeyPath, L"ElevationConsent"};
     SavedRegistryValue runEntry_{runKeyPath, runValueName};
+    SavedRegistryValue welcomed_{settingsKeyPath, L"Welcomed"};
 };
 
 bool EndToEnd::saveWindowShot(const wchar_t* name) const {
@@ -246,7 +249,9 @@ TEST_F(EndToEnd, SearchFilterAndItemCommands) {
 
     // A query typed into the box fills the list after the typing pause.
     SendMessageW(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"report"));
-    ASSERT_TRUE(settled(5)) << "status: " << status() << ", items " << itemCount();
+    // The empty box listed the whole scope before; the answer to the query has five.
+    ASSERT_TRUE(waitFor(20000, [&] { return itemCount() == 5 && status() == L"Matches 5"; }))
+        << "status: " << status() << ", items " << itemCount();
     const std::set<std::wstring> expected = {L"report one.txt", L"report two.pdf", L"report song.mp3",
                                              L"old report.md", L"reports"};
     EXPECT_EQ(names(), expected);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/main/win32/wide_text.h"
+#include "app/window/win32/row_tip.h"
 #include "app/window/win32/search_window.h"
 #include "tests/windows/app_test_support.h"
 #include "tests/windows/popup_fixture.h"
@@ -202,7 +203,8 @@ TEST_F(PopupKeyboard, TheRenameBoxCoversTheNameAndSelectsItWithoutTheExtension) 
         POINT text{};
         MapWindowPoints(edit, list, &text, 1);
         const LRESULT first = SendMessageW(edit, EM_POSFROMCHAR, 0, 0);
-        EXPECT_EQ(text.x + static_cast<short>(LOWORD(first)), item.left + MulDiv(8, dpi, 96));
+        EXPECT_EQ(text.x + static_cast<short>(LOWORD(first)),
+                  rowNameRect({item.left, item.top, item.right, item.bottom}, dpi).left);  // where the name is drawn
         EXPECT_GE(box.top, item.top);
         EXPECT_LE(box.bottom, item.top + MulDiv(4, dpi, 96) + MulDiv(18, dpi, 96) + 1);  // the detail line stays clear
         EXPECT_LE(box.right, item.right);
@@ -240,6 +242,72 @@ TEST_F(PopupKeyboard, TheListKeepsSelectionAndTopRowAcrossANewAnswer) {
     showRows(*w_, u"reports", numberedRows(60), timing);
     EXPECT_EQ(selectedRow(*w_), -1);
     EXPECT_EQ(SendMessageW(list, LVM_GETTOPINDEX, 0, 0), 0);
+}
+
+TEST_F(PopupKeyboard, TypingInTheListEditsTheQueryAndTheFocusShowsWithNoRowSelected) {
+    HWND list = w_->resultList;
+    selectRow(*w_, -1);
+    SetFocus(list);
+    pumpMessages(200);
+    // No row to outline: the list itself is outlined in the accent.
+    RECT edge{};
+    GetWindowRect(list, &edge);
+    edge.bottom = edge.top + 3;
+    EXPECT_TRUE(holds(screenPixels(edge), RGB(0x78, 0x56, 0xFF)));
+    SetFocus(w_->searchBox);
+    pumpMessages(200);
+    EXPECT_FALSE(holds(screenPixels(edge), RGB(0x78, 0x56, 0xFF)));
+
+    SetFocus(list);
+    SendMessageW(list, WM_CHAR, L's', 1);
+    EXPECT_EQ(GetFocus(), w_->searchBox);
+    EXPECT_EQ(windowText(w_->searchBox), u"reports");
+    SetFocus(list);
+    SendMessageW(list, WM_CHAR, L'\b', 1);
+    EXPECT_EQ(windowText(w_->searchBox), u"report");
+    KillTimer(window_, TIMER_SEARCH_PAUSE);
+}
+
+TEST_F(PopupKeyboard, CopyingAPathSaysSoInTheStatusLine) {
+    selectRow(*w_, 1);
+    copyItemPath(*w_);
+    EXPECT_EQ(windowText(w_->statusLabel), u"Path copied");
+    ASSERT_TRUE(OpenClipboard(window_));
+    HANDLE data = GetClipboardData(CF_UNICODETEXT);
+    ASSERT_TRUE(data);
+    EXPECT_STREQ(static_cast<const wchar_t*>(GlobalLock(data)), L"C:\\data\\report 1.txt");
+    GlobalUnlock(data);
+    CloseClipboard();
+    // The notice ends with its timer and the count comes back.
+    SendMessageW(window_, WM_TIMER, TIMER_STATUS_NOTICE, 0);
+    EXPECT_NE(windowText(w_->statusLabel), u"Path copied");
+}
+
+TEST_F(PopupKeyboard, ACutRowShowsWholeInATipOnHoverAndOnKeyboardSelection) {
+    std::vector<ResultRow> rows = numberedRows(3);
+    rows[1].name = u"a very long name that the row cannot hold " + std::u16string(60, u'x') + u".txt";
+    rows[1].fullPath = u"C:\\data\\" + rows[1].name;
+    show(rows);
+    HWND list = w_->resultList;
+    auto tipShown = [] { return rowTipWindow() && IsWindowVisible(rowTipWindow()); };
+    RECT r{LVIR_BOUNDS, 0, 0, 0};
+    SendMessageW(list, LVM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&r));
+    SendMessageW(list, WM_MOUSEMOVE, 0, MAKELPARAM(r.left + 20, (r.top + r.bottom) / 2));
+    pumpMessages(300, tipShown);
+    ASSERT_TRUE(tipShown());
+    EXPECT_EQ(windowText(rowTipWindow()), rows[1].name + u"\r\n" + rows[1].fullPath);
+    // A row that shows whole needs no tip.
+    SendMessageW(list, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&r));
+    SendMessageW(list, WM_MOUSEMOVE, 0, MAKELPARAM(r.left + 20, (r.top + r.bottom) / 2));
+    pumpMessages(100);
+    EXPECT_FALSE(tipShown());
+    // From the keyboard: Down in the box onto the cut row.
+    selectRow(*w_, 0);
+    key(w_->searchBox, VK_DOWN);
+    pumpMessages(300, tipShown);
+    EXPECT_TRUE(tipShown());
+    hidePopup(*w_);
+    EXPECT_FALSE(tipShown());
 }
 
 TEST_F(PopupKeyboard, TheScrollBarOnlyWhenRowsOverflow) {

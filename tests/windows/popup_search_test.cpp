@@ -135,6 +135,44 @@ TEST_F(PopupSearchDrive, EveryRowOfTheFolderScope) {
     EXPECT_EQ(rowNames(*w_), std::vector<std::u16string>{u"notes.md"});
 }
 
+// With the box empty, the scope (or a category) lists what it selects, the
+// newest first: no `*` to guess.
+TEST_F(PopupSearchDrive, AnEmptyBoxBrowsesTheScopeNewestFirst) {
+    tree_.writeFile("browse/old.txt");
+    tree_.writeFile("browse/middle.jpg");
+    tree_.writeFile("browse/new.txt");
+    const std::string folder = unixPath(native("browse"));
+    ASSERT_TRUE(runUnixShell("cd '" + folder + "' && touch -d 2020-01-01 old.txt && touch -d 2022-01-01 middle.jpg && "
+                             "touch -d 2024-01-01 new.txt"));
+    scopeTo(u"Q:\\browse");
+    search(L"");
+    std::vector<std::u16string> files;
+    for (const ResultRow& row : w_->rows) {
+        if (!row.isDirectory) files.push_back(row.name);
+    }
+    EXPECT_EQ(files, (std::vector<std::u16string>{u"new.txt", u"middle.jpg", u"old.txt"}));
+    w_->categorySelected[viewImage] = true;
+    search(L"");
+    EXPECT_EQ(rowNames(*w_), std::vector<std::u16string>{u"middle.jpg"});
+    w_->categorySelected = {};
+}
+
+// A plain word that matches nothing is tried as a fuzzy term; its answer
+// says it is a guess.
+TEST_F(PopupSearchDrive, ATypoOffersCloseNamesMarkedAsAGuess) {
+    tree_.writeFile("guess/changelog.txt");
+    tree_.writeFile("guess/readme.md");
+    scopeTo(u"Q:\\guess");
+    search(L"changelog");
+    EXPECT_EQ(statusText(*w_), u"Matches 1");
+    search(L"changlog");
+    EXPECT_EQ(rowNames(*w_), std::vector<std::u16string>{u"changelog.txt"});
+    EXPECT_EQ(statusText(*w_), u"No matches. Did you mean these 1?");
+    search(L"qqqqzzzz");  // nothing close either
+    EXPECT_TRUE(w_->rows.empty());
+    EXPECT_EQ(statusText(*w_), u"Matches 0");
+}
+
 // regex:(abc says why it found nothing, as a query error, until the next
 // answer; the engine keeping its text does not make it an index error.
 TEST_F(PopupSearchDrive, AQueryErrorShowsWithItsAnswerOnly) {
@@ -150,8 +188,8 @@ TEST_F(PopupSearchDrive, AQueryErrorShowsWithItsAnswerOnly) {
     EXPECT_EQ(statusText(*w_), u"Matches 1");
     pumpMessages(1200);
     EXPECT_EQ(statusText(*w_), u"Matches 1");
-    search(L"");
-    EXPECT_EQ(statusText(*w_), u"Matches 0");
+    search(L"");  // the empty box browses the scope: the folder and its file
+    EXPECT_EQ(statusText(*w_), u"Matches 2");
 }
 
 // A journaled volume (tests/support/simulated_volume.h), alive until the

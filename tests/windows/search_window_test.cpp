@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/main/win32/wide_text.h"
+#include "app/window/win32/icon_calls.h"
 #include "app/window/win32/search_window.h"
 #include "icons/icon_accent.h"
 #include "icons/icon_set.h"
@@ -195,7 +198,36 @@ TEST_F(SearchWindowTest, PaintingShowsThePaletteInABitmap) {
     // Audio, not selected: grey highlight.
     const Rect grey = categoryHighlightRect(w_->layout, 1, 96);
     EXPECT_EQ(canvas.at(grey.left + 2, (grey.top + grey.bottom) / 2), RGB(0xE8, 0xE8, 0xE8));
+    // Its corners are anti-aliased: the curve blends the highlight into the panel.
+    bool blended = false;
+    for (int y = grey.top; y < grey.top + 3; ++y) {
+        for (int x = grey.left; x < grey.left + 3; ++x) {
+            const COLORREF c = canvas.at(x, y);
+            blended |= c != RGB(0xE8, 0xE8, 0xE8) && c != RGB(0xF5, 0xF5, 0xF5);
+        }
+    }
+    EXPECT_TRUE(blended);
     w_->categorySelected[0] = false;
+}
+
+TEST_F(SearchWindowTest, TheActiveScopeButtonIsMarked) {
+    Canvas canvas(180, 26);
+    DRAWITEMSTRUCT item{};
+    item.CtlType = ODT_BUTTON;
+    item.hDC = canvas.dc();
+    item.rcItem = RECT{0, 0, 180, 26};
+    const std::u16string folder = w_->scopeFolder;
+    for (const bool folderSet : {false, true}) {
+        w_->scopeFolder = folderSet ? u"C:\\data" : u"";
+        for (const int id : {IDC_COMPUTER_BUTTON, IDC_FOLDER_BUTTON}) {
+            item.CtlID = id;
+            item.hwndItem = id == IDC_COMPUTER_BUTTON ? w_->computerButton : w_->folderButton;
+            ASSERT_TRUE(drawOwnerItem(*w_, item));
+            const bool active = (id == IDC_FOLDER_BUTTON) == folderSet;
+            EXPECT_EQ(canvas.at(4, 13) == RGB(0xF2, 0xED, 0xFF), active) << id << " folder set " << folderSet;
+        }
+    }
+    w_->scopeFolder = folder;
 }
 
 TEST_F(SearchWindowTest, OwnerDrawnSegmentsAndReIndex) {
@@ -233,6 +265,36 @@ ResultRow rowFor(const std::wstring& path, bool isDirectory) {
     parsed.name = parsed.path.substr(parsed.path.rfind(u'\\') + 1);
     parsed.isDirectory = isDirectory;
     return toResultRow(parsed);
+}
+
+// Each row starts with its item's icon: the folder's, or the file's category's.
+TEST_F(SearchWindowTest, RowsShowTheirItemsIcon) {
+    ASSERT_TRUE(categoryIcon(viewFolder, false) && categoryIcon(viewAudio, false));
+    const std::vector<ResultRow> saved = w_->rows;
+    w_->rows = {rowFor(L"C:\\data\\song.mp3", false), rowFor(L"C:\\data", true)};
+    w_->rows[0].category = viewAudio;
+    w_->rows[1].category = viewFolder;
+    std::vector<std::vector<COLORREF>> icons;
+    for (int index = 0; index < 2; ++index) {
+        Canvas canvas(460, 42);
+        DRAWITEMSTRUCT item{};
+        item.CtlType = ODT_LISTVIEW;
+        item.CtlID = IDC_RESULT_LIST;
+        item.itemID = static_cast<UINT>(index);
+        item.hDC = canvas.dc();
+        item.rcItem = RECT{0, 0, 460, 42};
+        drawRow(*w_, item);
+        const Rect icon = rowIconRect({0, 0, 460, 42}, 96);
+        std::vector<COLORREF> pixels;
+        for (int y = icon.top; y < icon.bottom; ++y) {
+            for (int x = icon.left; x < icon.right; ++x) pixels.push_back(canvas.at(x, y));
+        }
+        EXPECT_NE(std::count(pixels.begin(), pixels.end(), RGB(0xFF, 0xFF, 0xFF)), static_cast<long>(pixels.size()))
+            << "row " << index << " draws no icon";
+        icons.push_back(pixels);
+    }
+    EXPECT_NE(icons[0], icons[1]);  // a folder does not look like a song
+    w_->rows = saved;
 }
 
 TEST_F(SearchWindowTest, TheSizeKindLoadsDetailsOfVisibleRows) {

@@ -19,7 +19,7 @@ struct AppState {
     int systemDpi = 96;
     wchar_t title[100] = {};
     wchar_t windowClass[100] = {};
-    bool startWithWindows = true;
+    bool startWithWindows = false;  // off until the user turns it on
     CommandLineOptions options;
 };
 

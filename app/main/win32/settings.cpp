@@ -72,8 +72,10 @@ void syncStartWithWindows() {
     AppState& app = appState();
     const std::optional<DWORD> stored = readSettingDword(L"StartWithWindows");
     if (!stored) {
-        app.startWithWindows = true;
-        writeStartWithWindows(true);
+        // Off until the user turns it on from the tray menu: a copy run once
+        // (a portable one too) never adds itself to the logon.
+        app.startWithWindows = false;
+        writeStartWithWindows(false);
     } else {
         app.startWithWindows = *stored != 0;
     }

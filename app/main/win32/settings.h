@@ -24,7 +24,7 @@ std::u16string moduleFilePath();
 // value counts as removed.
 bool setRunAtLogon(bool on);
 
-// Start-up: a missing "StartWithWindows" is written as 1; the Run entry then
+// Start-up: a missing "StartWithWindows" is written as 0; the Run entry then
 // follows the setting. Sets appState().startWithWindows.
 void syncStartWithWindows();
 

@@ -9,10 +9,13 @@ using std::max;
 using std::min;
 #include <gdiplus.h>
 
+#include "app/hotkey/win32/global_hotkey.h"
+#include "app/main/first_run.h"
 #include "app/main/resource_ids.h"
 #include "app/main/win32/app_state.h"
 #include "app/main/win32/close_request.h"
 #include "app/main/win32/settings.h"
+#include "app/main/win32/show_request.h"
 #include "app/main/win32/wide_text.h"
 #include "app/window/win32/search_window.h"
 
@@ -20,6 +23,7 @@ namespace {
 
 constexpr DWORD mutexWaitMs = 3000;
 constexpr DWORD mutexRetryMs = 100;
+constexpr UINT firstRunHintMs = 15000;
 
 // The single-instance mutex, or null when another instance holds it. A
 // relaunched elevated copy gives the copy that started it a moment to let go.
@@ -44,11 +48,6 @@ void shutDownGdiplus(AppState& app) {
 }
 
 }  // namespace
-
-AppState& appState() {
-    static AppState* state = new AppState();
-    return *state;
-}
 
 int runApplication(HINSTANCE instance) {
     AppState& app = appState();
@@ -75,7 +74,9 @@ int runApplication(HINSTANCE instance) {
 
     app.mutex = acquireInstanceMutex();
     if (!app.mutex) {
-        // Another instance runs: end silently, leaving it alone.
+        // Another instance runs: it shows its popup, and this copy ends.
+        LoadStringW(instance, IDS_WINDOW_CLASS, app.windowClass, 100);
+        requestRunningInstanceShow(app.windowClass);
         shutDownGdiplus(app);
         OleUninitialize();
         return 0;
@@ -116,6 +117,23 @@ bool preTranslateWindowMessage(HWND window, HACCEL accelerators, MSG& message) {
     return window && IsWindow(window) && IsDialogMessageW(window, &message);
 }
 
+namespace {
+
+// The first start shows the popup once beside the tray, saying where
+// Kestrion lives; "Welcomed" under the settings key remembers it.
+void welcomeOnFirstRun(HWND window) {
+    if (readSettingDword(L"Welcomed").value_or(0) != 0) return;
+    writeSettingDword(L"Welcomed", 1);
+    SearchWindow& w = searchWindow();
+    showPopup(w);
+    const std::optional<HotkeyChord> hotkey = activeHotkey();
+    w.statusNotice = firstRunHint(hotkey ? hotkeyText(*hotkey) : std::u16string());
+    updateStatus(w, w.rows.size());
+    SetTimer(window, TIMER_STATUS_NOTICE, firstRunHintMs, nullptr);
+}
+
+}  // namespace
+
 int runMessageLoop(HINSTANCE instance, HWND window) {
     HICON icon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_APPLICATION_ICON));
     SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
@@ -123,7 +141,10 @@ int runMessageLoop(HINSTANCE instance, HWND window) {
     applyCommandLineOptions(searchWindow());
     HACCEL accelerators = LoadAcceleratorsW(instance, MAKEINTRESOURCEW(IDC_ACCELERATORS));
     acceptCloseRequests(window);
+    acceptShowRequests(window);
     const UINT closeRequest = closeRequestMessage();
+    const UINT showRequest = showRequestMessage();
+    welcomeOnFirstRun(window);
     MSG message{};
     BOOL got;
     while ((got = GetMessageW(&message, nullptr, 0, 0)) != 0) {
@@ -131,6 +152,10 @@ int runMessageLoop(HINSTANCE instance, HWND window) {
         // Ends the program as the tray's Exit does; the window posts the quit message.
         if (closeRequest != 0 && message.message == closeRequest && message.hwnd == window) {
             DestroyWindow(window);
+            continue;
+        }
+        if (showRequest != 0 && message.message == showRequest && message.hwnd == window) {
+            showPopup(searchWindow());
             continue;
         }
         if (preTranslateWindowMessage(window, accelerators, message)) continue;

@@ -2,9 +2,12 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include "app/history/win32/history_store.h"
 #include "app/main/resource_ids.h"
 #include "app/main/win32/app_state.h"
 #include "app/main/win32/donation.h"
+#include "app/main/win32/wide_text.h"
+#include "app/window/win32/row_tip.h"
 #include "app/window/win32/search_window.h"
 
 namespace {
@@ -121,6 +124,10 @@ bool togglePopup(SearchWindow& w) {
 
 void hidePopup(SearchWindow& w) {
     if (!w.window) return;
+    // What was searched when the popup goes (after Open and Reveal too) is
+    // what the history keeps; the keystrokes before it are not.
+    if (IsWindowVisible(w.window)) rememberSearch(windowText(w.searchBox));
+    hideRowTip();
     ShowWindow(w.window, SW_HIDE);
     KillTimer(w.window, TIMER_SLEEP);
     SetTimer(w.window, TIMER_SLEEP, sleepAfterMs, nullptr);

@@ -2,6 +2,7 @@
 // category and detail-kind behaviour.
 #include <algorithm>
 
+#include "app/history/win32/history_store.h"
 #include "app/main/win32/wide_text.h"
 #include "app/window/label_fit.h"
 #include "app/window/win32/search_window.h"
@@ -59,6 +60,11 @@ LRESULT CALLBACK searchBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lPa
             code |= DLGC_WANTALLKEYS;
         }
         return code;
+    }
+    // Up in an empty box recalls a query before it moves the list.
+    if (message == WM_KEYDOWN &&
+        historyKeyDown(box, static_cast<unsigned>(wParam), keyDown(VK_CONTROL), keyDown(VK_SHIFT))) {
+        return 0;
     }
     if (message == WM_KEYDOWN) {
         const KeyCommand command =

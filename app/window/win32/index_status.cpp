@@ -9,6 +9,7 @@
 
 #include "app/main/win32/app_state.h"
 #include "app/main/win32/wide_text.h"
+#include "app/window/browse_rule.h"
 #include "app/window/index_status_rules.h"
 #include "app/window/win32/search_memory.h"
 #include "app/window/win32/search_window.h"
@@ -16,6 +17,12 @@
 #include "include/kestrion.h"
 
 namespace {
+
+// The box asks for an answer: a query, or an empty box that browses.
+bool wantsAnswer(const SearchWindow& w) {
+    return hasNonBlank(windowText(w.searchBox)) ||
+           emptyBoxView(w.categorySelected, w.scopeFolder, 0) == EmptyBoxView::Browse;
+}
 
 // A relaunch that keeps failing (a declined system prompt) is tried once per
 // indexing start, so the poll does not show its failure twice a second.
@@ -115,7 +122,7 @@ void onIndexLoaded(SearchWindow& w, bool loaded, uint64_t operation) {
     readEngineState(w);
     w.wasReady = w.engineReady;
     // The query typed before or during the load runs now.
-    w.forceRefresh = loaded && hasNonBlank(windowText(w.searchBox));
+    w.forceRefresh = loaded && wantsAnswer(w);
     if (loaded) postIndexState(w);
     else startIndexing(w, false);
 }
@@ -163,7 +170,7 @@ void onIndexState(SearchWindow& w) {
     inputs.wasReady = w.wasReady;
     inputs.engineRevision = w.engineRevision;
     inputs.lastRefreshedRevision = w.lastRefreshedRevision;
-    inputs.queryHasNonBlank = hasNonBlank(windowText(w.searchBox));
+    inputs.queryHasNonBlank = wantsAnswer(w);
     const bool refresh = refreshOnIndexState(inputs);
     w.wasReady = w.engineReady;
     if (w.engineRevision != 0) w.lastRefreshedRevision = w.engineRevision;
@@ -186,6 +193,8 @@ void updateStatus(SearchWindow& w, size_t matches) {
     inputs.recordCount = w.engineRecordCount;
     inputs.matches = matches;
     inputs.capped = w.rowsCapped;
+    inputs.notice = w.statusNotice;
+    inputs.suggestions = w.rowsAreGuesses;
     const std::u16string text = statusText(inputs);
     if (text != w.lastStatusText) {
         w.lastStatusText = text;
@@ -248,7 +257,7 @@ void wakeIndex(SearchWindow& w) {
     if (!w.sleeping) return;
     w.sleeping = false;
     loadIndex(w);
-    if (hasNonBlank(windowText(w.searchBox))) RefreshResults(w);
+    if (wantsAnswer(w)) RefreshResults(w);
     else updateStatus(w, w.rows.size());
 }
 
@@ -269,6 +278,10 @@ void refreshScopeLabel(SearchWindow& w) {
     } else {
         InvalidateRect(w.scopeLabel, nullptr, TRUE);
         UpdateWindow(w.scopeLabel);
+    }
+    // The scope buttons mark the active scope.
+    for (HWND button : {w.computerButton, w.folderButton}) {
+        if (button) InvalidateRect(button, nullptr, TRUE);
     }
 }
 

@@ -98,20 +98,27 @@ void copyItemPath(SearchWindow& w) {
     const int index = selectedRow(w);
     if (index < 0) return;
     const std::u16string& path = w.rows[index].fullPath;
-    if (!OpenClipboard(w.window)) return;
-    EmptyClipboard();
-    const size_t bytes = (path.size() + 1) * sizeof(char16_t);
-    if (HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes)) {
-        if (void* target = GlobalLock(memory)) {
-            memcpy(target, path.c_str(), bytes);
-            GlobalUnlock(memory);
-            // The clipboard owns the memory from here on.
-            if (!SetClipboardData(CF_UNICODETEXT, memory)) GlobalFree(memory);
-        } else {
-            GlobalFree(memory);
+    bool copied = false;
+    if (OpenClipboard(w.window)) {
+        EmptyClipboard();
+        const size_t bytes = (path.size() + 1) * sizeof(char16_t);
+        if (HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes)) {
+            if (void* target = GlobalLock(memory)) {
+                memcpy(target, path.c_str(), bytes);
+                GlobalUnlock(memory);
+                // The clipboard owns the memory from here on.
+                copied = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
+                if (!copied) GlobalFree(memory);
+            } else {
+                GlobalFree(memory);
+            }
         }
+        CloseClipboard();
     }
-    CloseClipboard();
+    // Nothing on screen changes otherwise: the status line says what happened.
+    w.statusNotice = copied ? u"Path copied" : u"The clipboard is busy: nothing copied";
+    updateStatus(w, w.rows.size());
+    SetTimer(w.window, TIMER_STATUS_NOTICE, statusNoticeMs, nullptr);
 }
 
 void startRename(SearchWindow& w) {

@@ -9,6 +9,7 @@ using std::min;
 #include <gdiplus.h>
 
 #include "app/main/win32/wide_text.h"
+#include "app/window/round_coverage.h"
 #include "app/window/win32/icon_calls.h"
 #include "app/window/win32/palette.h"
 #include "app/window/win32/search_window.h"
@@ -94,6 +95,29 @@ Gdiplus::ARGB opaque(COLORREF colour) {
            (static_cast<Gdiplus::ARGB>(GetGValue(colour)) << 8) | GetBValue(colour);
 }
 
+// A filled rounded rectangle on a plain background with its curves blended
+// into it: GDI's RoundRect steps them, which shows at high DPI.
+void smoothRoundRect(HDC dc, const RECT& r, COLORREF fill, COLORREF background, int radius) {
+    const int width = r.right - r.left, height = r.bottom - r.top;
+    if (width <= 0 || height <= 0) return;
+    radius = std::clamp(radius, 0, std::min(width, height) / 2);
+    // The straight parts in one fill, the corner squares pixel by pixel.
+    fillSolid(dc, RECT{r.left + radius, r.top, r.right - radius, r.bottom}, fill);
+    fillSolid(dc, RECT{r.left, r.top + radius, r.right, r.bottom - radius}, fill);
+    for (int y = 0; y < height; ++y) {
+        if (y >= radius && y < height - radius) continue;
+        for (int x = 0; x < width; ++x) {
+            if (x >= radius && x < width - radius) continue;
+            const int c = roundRectCoverage(width, height, radius, x, y);
+            if (c == 0) continue;
+            SetPixelV(dc, r.left + x, r.top + y,
+                      RGB(blendChannel(GetRValue(fill), GetRValue(background), c),
+                          blendChannel(GetGValue(fill), GetGValue(background), c),
+                          blendChannel(GetBValue(fill), GetBValue(background), c)));
+        }
+    }
+}
+
 void drawClearButton(SearchWindow& w, const DRAWITEMSTRUCT& item) {
     HDC dc = item.hDC;
     fillSolid(dc, item.rcItem, palette::white);
@@ -114,12 +138,16 @@ void drawScopeButton(SearchWindow& w, const DRAWITEMSTRUCT& item) {
     RECT r = item.rcItem;
     InflateRect(&r, -1, -1);
     // Hover also outlines the button in the accent: #FAFAFA alone is barely seen on white.
-    const COLORREF outline = (item.itemState & ODS_SELECTED) ? palette::pressedOutline
-                             : isHot(w, item)                ? palette::accent
-                                                             : palette::outline;
-    roundRect(dc, r, isHot(w, item) ? palette::hover : palette::white, outline, scaled(w, 6));
-    const RECT& box = item.rcItem;
+    // The active scope is marked as a selected detail is: the whole
+    // computer while no folder is set, else the folder.
     const int slot = item.CtlID == IDC_COMPUTER_BUTTON ? 0 : 1;
+    const bool active = (slot == 1) != w.scopeFolder.empty();
+    const COLORREF outline = (item.itemState & ODS_SELECTED) ? palette::pressedOutline
+                             : isHot(w, item) || active      ? palette::accent
+                                                             : palette::outline;
+    const COLORREF fill = active ? palette::selectedSegment : isHot(w, item) ? palette::hover : palette::white;
+    roundRect(dc, r, fill, outline, scaled(w, 6));
+    const RECT& box = item.rcItem;
     if (const VectorIcon* icon = folderButtonIcon(slot)) {
         const RECT iconArea{box.left + scaled(w, 8), box.top + scaled(w, 4), box.left + scaled(w, 24),
                             box.bottom - scaled(w, 4)};
@@ -136,7 +164,7 @@ void drawScopeButton(SearchWindow& w, const DRAWITEMSTRUCT& item) {
     RECT textArea{start + scaled(w, 16) + scaled(w, 8), box.top, 0, box.bottom};
     textArea.right = textArea.left + size.cx;
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, palette::text);
+    SetTextColor(dc, active ? palette::accent : palette::text);
     DrawTextW(dc, text, -1, &textArea, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
     if (previous) SelectObject(dc, previous);
     drawFocusCue(w, item);
@@ -278,7 +306,7 @@ void paintWindowInto(SearchWindow& w, HDC dc) {
         if (!normal || !active || w.layout.categoryIcons[i].empty()) continue;
         const bool selected = w.categorySelected[i];
         const COLORREF highlight = selected ? categoryAccent(i) : palette::iconHighlight;
-        roundRect(dc, toRECT(categoryHighlightRect(w.layout, i, dpi)), highlight, highlight, corner);
+        smoothRoundRect(dc, toRECT(categoryHighlightRect(w.layout, i, dpi)), highlight, palette::panel, corner / 2);
         const RECT iconArea = toRECT(w.layout.categoryIcons[i]);
         if (selected) drawVectorIcon(dc, iconArea, active, palette::white, palette::white);
         else drawVectorIcon(dc, iconArea, normal, std::nullopt, std::nullopt);
@@ -288,7 +316,7 @@ void paintWindowInto(SearchWindow& w, HDC dc) {
     if (const VectorIcon* logo = logoIconIfLoaded()) {
         RECT text = brand;
         DrawTextW(dc, L"Kestrion", 8, &text, DT_CALCRECT | DT_SINGLELINE);
-        const Rect logoArea = brandLogoRect(footer.brand, text.right - text.left, text.bottom - text.top, dpi);
+        const Rect logoArea = brandLogoRect(footer.brand, text.right - text.left, dpi);
         drawVectorIcon(dc, toRECT(logoArea), logo, std::nullopt, std::nullopt);
     }
     // Not clipped: with a wider font than the rectangle allows for, the name

@@ -4,10 +4,15 @@
 #include <system_error>
 #include <thread>
 
+#include "app/history/win32/history_store.h"
 #include "app/main/win32/wide_text.h"
+#include "app/window/browse_rule.h"
+#include "app/window/text_ellipsis.h"
 #include "app/window/detail_text.h"
 #include "app/window/menu_placement.h"
+#include "app/window/win32/icon_calls.h"
 #include "app/window/win32/palette.h"
+#include "app/window/win32/row_tip.h"
 #include "app/window/win32/search_window.h"
 
 namespace {
@@ -94,13 +99,132 @@ const std::u16string& secondLine(const ResultRow& row, int kind) {
 
 bool needsDetails(int kind) { return kind != DetailExtension && kind != DetailPath; }
 
-void drawLine(HDC dc, const RECT& area, const std::u16string& text, HFONT font, COLORREF colour) {
+TextWidth widthIn(HDC dc) {
+    return [dc](std::u16string_view text) {
+        SIZE size{};
+        GetTextExtentPoint32W(dc, reinterpret_cast<const wchar_t*>(text.data()), static_cast<int>(text.size()), &size);
+        return static_cast<int>(size.cx);
+    };
+}
+
+// The line as it fits the area in font: a path loses its middle, any other
+// text its end.
+std::u16string fittedLine(HDC dc, const RECT& area, const std::u16string& text, bool isPath) {
+    const int width = area.right - area.left;
+    return isPath ? pathEllipsis(text, width, widthIn(dc)) : endEllipsis(text, width, widthIn(dc));
+}
+
+void drawLine(HDC dc, const RECT& area, const std::u16string& text, HFONT font, COLORREF colour,
+              bool isPath = false) {
     HGDIOBJ previous = font ? SelectObject(dc, font) : nullptr;
     SetTextColor(dc, colour);
     RECT r = area;
-    DrawTextW(dc, wide(text), static_cast<int>(text.size()), &r,
-              DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+    const std::u16string shown = fittedLine(dc, area, text, isPath);
+    DrawTextW(dc, wide(shown), static_cast<int>(shown.size()), &r, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
     if (previous) SelectObject(dc, previous);
+}
+
+// The row's name or its second line does not fit: the tip shows it whole.
+bool rowIsCut(SearchWindow& w, int index) {
+    if (index < 0 || static_cast<size_t>(index) >= w.rows.size()) return false;
+    RECT r{LVIR_BOUNDS, 0, 0, 0};
+    if (!SendMessageW(w.resultList, LVM_GETITEMRECT, index, reinterpret_cast<LPARAM>(&r))) return false;
+    HDC dc = GetDC(w.resultList);
+    if (!dc) return false;
+    const Rect row{r.left, r.top, r.right, r.bottom};
+    const Rect name = rowNameRect(row, windowDpi(w)), detail = rowDetailRect(row, windowDpi(w));
+    const ResultRow& item = w.rows[index];
+    HGDIOBJ previous = w.mainFont ? SelectObject(dc, w.mainFont) : nullptr;
+    bool cut = fittedLine(dc, {name.left, name.top, name.right, name.bottom}, item.name, false) != item.name;
+    if (w.secondaryFont) SelectObject(dc, w.secondaryFont);
+    const std::u16string& second = secondLine(item, w.detailKind);
+    cut = cut || fittedLine(dc, {detail.left, detail.top, detail.right, detail.bottom}, second,
+                            w.detailKind == DetailPath) != second;
+    if (previous) SelectObject(dc, previous);
+    ReleaseDC(w.resultList, dc);
+    return cut;
+}
+
+// The tip for the row, or none when it shows whole.
+void tipRow(SearchWindow& w, int index) {
+    if (!rowIsCut(w, index)) {
+        hideRowTip();
+        return;
+    }
+    RECT r{LVIR_BOUNDS, 0, 0, 0};
+    SendMessageW(w.resultList, LVM_GETITEMRECT, index, reinterpret_cast<LPARAM>(&r));
+    MapWindowPoints(w.resultList, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    const ResultRow& row = w.rows[index];
+    showRowTip(w.resultList, r, row.name + u"\r\n" + row.fullPath);
+}
+
+void tipRowAt(SearchWindow& w, HWND list, LPARAM position) {
+    LVHITTESTINFO hit{};
+    hit.pt = {static_cast<short>(LOWORD(position)), static_cast<short>(HIWORD(position))};
+    const int index = static_cast<int>(SendMessageW(list, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+    TRACKMOUSEEVENT leave{sizeof(leave), TME_LEAVE, list, 0};
+    TrackMouseEvent(&leave);
+    tipRow(w, index);
+}
+
+constexpr int recentHeaderDip = 28;
+constexpr int recentLineDip = 26;
+
+// The empty box with nothing set lists the recent queries in the empty list.
+bool showsRecentQueries(const SearchWindow& w) {
+    return w.rows.empty() && GetWindowTextLengthW(w.searchBox) == 0 &&
+           emptyBoxView(w.categorySelected, w.scopeFolder, queryHistory().entries.size()) ==
+               EmptyBoxView::RecentQueries;
+}
+
+void drawRecentQueries(SearchWindow& w, HWND list) {
+    HDC dc = GetDC(list);
+    if (!dc) return;
+    RECT client{};
+    GetClientRect(list, &client);
+    const int left = scaled(w, 8), top = scaled(w, recentHeaderDip), line = scaled(w, recentLineDip);
+    SetBkMode(dc, TRANSPARENT);
+    drawLine(dc, {left, 0, client.right, top}, u"Recent searches (Up recalls them)", w.secondaryFont,
+             palette::secondaryText);
+    const std::vector<std::u16string>& entries = queryHistory().entries;
+    const size_t lines = recentQueryLines(entries.size(), client.bottom, top, line);
+    for (size_t i = 0; i < lines; ++i) {
+        const int y = top + static_cast<int>(i) * line;
+        drawLine(dc, {left, y, client.right - left, y + line}, entries[i], w.mainFont, palette::text);
+    }
+    ReleaseDC(list, dc);
+}
+
+// A click on a recent query puts it in the box, which searches it.
+bool pickRecentQuery(SearchWindow& w, HWND list, int y) {
+    if (!showsRecentQueries(w)) return false;
+    RECT client{};
+    GetClientRect(list, &client);
+    const std::vector<std::u16string>& entries = queryHistory().entries;
+    const auto index =
+        recentQueryAt(y, entries.size(), client.bottom, scaled(w, recentHeaderDip), scaled(w, recentLineDip));
+    if (!index) return false;
+    SetWindowTextW(w.searchBox, wide(entries[*index]));
+    SetFocus(w.searchBox);
+    const LRESULT length = SendMessageW(w.searchBox, WM_GETTEXTLENGTH, 0, 0);
+    SendMessageW(w.searchBox, EM_SETSEL, length, length);
+    return true;
+}
+
+// The keyboard's place when the list has the focus but no row is selected.
+void drawListFocusOutline(SearchWindow& w, HWND list) {
+    HDC dc = GetDC(list);
+    if (!dc) return;
+    RECT client{};
+    GetClientRect(list, &client);
+    if (HBRUSH accent = CreateSolidBrush(palette::accent)) {
+        for (int i = 0; i < std::max(1, scaled(w, 1)); ++i) {
+            FrameRect(dc, &client, accent);
+            InflateRect(&client, -1, -1);
+        }
+        DeleteObject(accent);
+    }
+    ReleaseDC(list, dc);
 }
 
 }  // namespace
@@ -134,11 +258,16 @@ void drawRow(SearchWindow& w, const DRAWITEMSTRUCT& item) {
     }
     SetBkMode(dc, TRANSPARENT);
     const Rect rowRect{r.left, r.top, r.right, r.bottom};
+    // What the item is at a glance: the folder icon, or the file's category's.
+    if (const VectorIcon* icon = categoryIcon(row.category, false)) {
+        const Rect area = rowIconRect(rowRect, windowDpi(w));
+        drawVectorIcon(dc, RECT{area.left, area.top, area.right, area.bottom}, icon, std::nullopt, std::nullopt);
+    }
     const Rect name = rowNameRect(rowRect, windowDpi(w));
     drawLine(dc, {name.left, name.top, name.right, name.bottom}, row.name, w.mainFont, palette::text);
     const Rect detail = rowDetailRect(rowRect, windowDpi(w));
     drawLine(dc, {detail.left, detail.top, detail.right, detail.bottom}, secondLine(row, w.detailKind),
-             w.secondaryFont, palette::secondaryText);
+             w.secondaryFont, palette::secondaryText, w.detailKind == DetailPath);
 }
 
 void requestVisibleDetails(SearchWindow& w) {
@@ -231,6 +360,7 @@ void moveListSelection(SearchWindow& w, SelectionMove move) {
     SendMessageW(w.resultList, LVM_ENSUREVISIBLE, index, FALSE);
     updateListScrollBars(w);
     requestVisibleDetails(w);
+    tipRow(w, index);
 }
 
 void showItemMenu(SearchWindow& w, const POINT* cursor) {
@@ -327,13 +457,40 @@ LRESULT CALLBACK resultListProc(HWND list, UINT message, WPARAM wParam, LPARAM l
             // From the keyboard (no position): already shown at the key press.
             if (lParam == -1) return 0;
             break;
+        case WM_CHAR:
+            // Typing in the list edits the query, at the end of its text.
+            if (w.searchBox && typedIntoSearchBox(static_cast<char16_t>(wParam))) {
+                SetFocus(w.searchBox);
+                const LRESULT length = SendMessageW(w.searchBox, WM_GETTEXTLENGTH, 0, 0);
+                SendMessageW(w.searchBox, EM_SETSEL, length, length);
+                SendMessageW(w.searchBox, WM_CHAR, wParam, lParam);
+                return 0;
+            }
+            break;
         case WM_SETFOCUS:
         case WM_KILLFOCUS: {
-            // The focus outline of the selected row follows the list's focus.
+            // The focus outline of the selected row follows the list's focus;
+            // with no row selected the outline goes round the list itself.
             const int index = selectedRow(w);
             if (index >= 0) SendMessageW(list, LVM_REDRAWITEMS, index, index);
+            else InvalidateRect(list, nullptr, TRUE);
             break;
         }
+        case WM_PAINT: {
+            const LRESULT painted = DefSubclassProc(list, message, wParam, lParam);
+            if (showsRecentQueries(w)) drawRecentQueries(w, list);
+            if (GetFocus() == list && selectedRow(w) < 0) drawListFocusOutline(w, list);
+            return painted;
+        }
+        case WM_LBUTTONDOWN:
+            if (pickRecentQuery(w, list, static_cast<short>(HIWORD(lParam)))) return 0;
+            break;
+        case WM_MOUSEMOVE:
+            tipRowAt(w, list, lParam);
+            break;
+        case WM_MOUSELEAVE:
+            hideRowTip();
+            break;
         default:
             break;
     }
@@ -351,6 +508,10 @@ LRESULT CALLBACK resultListProc(HWND list, UINT message, WPARAM wParam, LPARAM l
     if (scrolled) {
         updateListScrollBars(w);
         requestVisibleDetails(w);
+    }
+    if (message == WM_KEYDOWN && (wParam == VK_UP || wParam == VK_DOWN || wParam == VK_HOME || wParam == VK_END ||
+                                  wParam == VK_PRIOR || wParam == VK_NEXT)) {
+        tipRow(w, selectedRow(w));  // the keyboard's row, shown whole
     }
     return result;
 }

@@ -8,9 +8,12 @@
 #include <thread>
 
 #include "app/main/win32/wide_text.h"
+#include "app/window/browse_rule.h"
 #include "app/window/index_status_rules.h"
 #include "app/window/scope_query.h"
 #include "app/window/search_json_reader.h"
+#include "app/window/typo_help.h"
+#include "app/window/win32/row_tip.h"
 #include "app/window/win32/search_memory.h"
 #include "app/window/win32/search_window.h"
 #include "base/utf_text.h"
@@ -34,6 +37,7 @@ struct SearchRequest {
     uint32_t categoryMask = allCategories;
     RenamedItems renamed;    // applied to the answer before the scope filter
     std::u16string shownError;  // the error of the answer on screen
+    bool browse = false;        // an empty box listing what the toggles and scope select
 };
 
 struct SearchResultBatch {
@@ -46,6 +50,7 @@ struct SearchResultBatch {
     uint32_t categoryMask = allCategories;
     bool capped = false;  // the engine stopped at the row limit
     std::u16string queryError;  // the engine's reason when the search failed
+    bool guesses = false;       // nothing matched: the rows answer the query as a fuzzy term
 };
 
 using Clock = std::chrono::steady_clock;
@@ -96,6 +101,7 @@ bool searchEngine(const std::string& query, uint32_t limit, const SearchRequest&
     batch.queryError = queryErrorOf(batch.allRows.size(), errorBefore, errorAfter, request.shownError);
     const bool capped = batch.allRows.size() >= limit;
     batch.allRows = followRenames(std::move(batch.allRows), request.renamed, pathExists);
+    if (request.browse) sortNewestFirst(batch.allRows);
     return capped;
 }
 
@@ -121,7 +127,8 @@ void searchWorker(std::unique_ptr<SearchRequest> request) {
 
     // The categories and the scope folder go to the engine, which filters
     // before its row cap; the scope is filtered here again, after it.
-    const std::string query = wideToUtf8(scopedQuery(request->queryText, request->scopeFolder));
+    const std::u16string text = request->browse ? std::u16string(browseQuery) : request->queryText;
+    const std::string query = wideToUtf8(scopedQuery(text, request->scopeFolder));
     std::unique_lock<std::mutex> calling(engineCallLock());
     if (superseded(*request)) return;
     batch->capped = searchEngine(query, searchRowLimit, *request, *batch);
@@ -133,6 +140,21 @@ void searchWorker(std::unique_ptr<SearchRequest> request) {
         start = Clock::now();
         batch->shownRows = projectRows(batch->allRows, request->scopeFolder, request->categorySelected);
         t.projectMs += millisecondsSince(start);
+    }
+    // A plain word that matched nothing may be a typo: once more as a fuzzy
+    // term, its answer marked as a guess.
+    const std::u16string retry = request->browse ? std::u16string() : typoRetryQuery(text);
+    if (batch->shownRows.empty() && batch->queryError.empty() && !retry.empty() && !superseded(*request)) {
+        SearchResultBatch guessed;
+        const bool capped =
+            searchEngine(wideToUtf8(scopedQuery(retry, request->scopeFolder)), searchRowLimit, *request, guessed);
+        std::vector<ResultRow> shown = projectRows(guessed.allRows, request->scopeFolder, request->categorySelected);
+        if (!shown.empty() && guessed.queryError.empty()) {
+            batch->allRows = std::move(guessed.allRows);
+            batch->shownRows = std::move(shown);
+            batch->capped = capped;
+            batch->guesses = true;
+        }
     }
     calling.unlock();
 
@@ -170,6 +192,7 @@ void showRows(SearchWindow& w, const std::u16string& text, std::vector<ResultRow
     const ListPlace place = placeFor(w, text, fresh);
     if (text == w.rowsQuery) carryDetails(w.rows, fresh);
     clearRows(w);
+    hideRowTip();
     w.rows = std::move(fresh);
     w.rowsQuery = text;
     fillResultList(w, timing, place);
@@ -193,12 +216,15 @@ void RefreshResults(SearchWindow& w) {
     const uint64_t revision = w.engineRevision;
     const bool ready = w.engineReady;
     const uint32_t mask = engineCategoryMask(w.categorySelected);
+    const bool browse =
+        !hasNonBlank(text) && emptyBoxView(w.categorySelected, w.scopeFolder, 0) == EmptyBoxView::Browse;
 
-    if (hasNonBlank(text) && ready) {
+    if ((hasNonBlank(text) || browse) && ready) {
         if (w.cacheValid && revision == w.cachedRevision && text == w.cachedQuery && cacheServes(w, mask)) {
             // Same text, same index: filter the cached answer again.
             w.searching = false;
             w.rowsCapped = w.cachedCapped;
+            w.rowsAreGuesses = false;  // guesses are never cached
             RefreshTiming timing;
             timing.search = w.cachedTiming;
             showRows(w, text, projectRows(w.cachedRows, w.scopeFolder, w.categorySelected), timing);
@@ -221,6 +247,7 @@ void RefreshResults(SearchWindow& w) {
         request->categoryMask = mask;
         request->renamed = searchMemory().renamed;
         request->shownError = searchMemory().queryErrors.shown;
+        request->browse = browse;
         try {
             std::thread(searchWorker, std::move(request)).detach();
         } catch (const std::system_error&) {
@@ -234,10 +261,12 @@ void RefreshResults(SearchWindow& w) {
     zent_cancel_search();
     w.searching = false;
     w.rowsCapped = false;
+    w.rowsAreGuesses = false;
     takeAnswerError(searchMemory().queryErrors, u"");
     resetSearchCache(w);
     RefreshTiming timing;
     showRows(w, text, {}, timing);
+    InvalidateRect(w.resultList, nullptr, TRUE);  // the recent queries, or none
     updateStatus(w, 0);
     timing.totalMs = timing.rebuildMs;
     writeRefreshLog(text, timing);
@@ -255,6 +284,9 @@ void onSearchResults(SearchWindow& w, LPARAM lParam) {
     w.cachedMask = batch->categoryMask;
     w.cachedCapped = batch->capped;
     w.rowsCapped = batch->capped;
+    w.rowsAreGuesses = batch->guesses;
+    // Guesses are not filtered again: a toggle asks the engine anew.
+    if (batch->guesses) w.cacheValid = false;
     takeAnswerError(searchMemory().queryErrors, batch->queryError);
     RefreshTiming timing;
     timing.search = batch->timing;

@@ -61,10 +61,12 @@ constexpr UINT_PTR TIMER_INDEX_POLL = 1;
 constexpr UINT_PTR TIMER_FOCUS_LIST = 2;
 constexpr UINT_PTR TIMER_SEARCH_PAUSE = 3;
 constexpr UINT_PTR TIMER_SLEEP = 4;
+constexpr UINT_PTR TIMER_STATUS_NOTICE = 5;
 constexpr UINT indexPollMs = 500;
 constexpr UINT focusListMs = 50;
 constexpr UINT searchPauseMs = 120;
 constexpr UINT sleepAfterMs = 60000;
+constexpr UINT statusNoticeMs = 2500;
 
 enum DetailKind { DetailExtension = 0, DetailSize, DetailPath, DetailCreated, DetailModified, DetailChanged };
 
@@ -114,6 +116,7 @@ struct SearchWindow {
     uint64_t lastRefreshedRevision = 0;
     bool sleeping = false;
     std::u16string lastStatusText;
+    std::u16string statusNotice;  // a command's feedback, shown until its timer ends
     HWND pathPopup = nullptr;
     int relaunchAttempts = 0;
 
@@ -131,6 +134,7 @@ struct SearchWindow {
     std::atomic<uint64_t> resultGeneration{0};
     bool searching = false;
     bool rowsCapped = false;     // the engine's answer stopped at its row limit
+    bool rowsAreGuesses = false;  // the query matched nothing: the rows answer it as a fuzzy term
     std::u16string rowsQuery;    // the text whose answer the rows show
     bool renameRequested = false;  // only F2 and the menu start a label edit
     std::atomic<uint64_t> latestRequestId{0};

@@ -4,11 +4,13 @@
 #include <dwmapi.h>
 #include <shellapi.h>
 
+#include "app/hotkey/win32/global_hotkey.h"
 #include "app/main/resource_ids.h"
 #include "app/main/win32/app_state.h"
 #include "app/main/win32/donation.h"
 #include "app/main/win32/settings.h"
 #include "app/main/win32/wide_text.h"
+#include "app/tray/win32/tray_balloon.h"
 #include "app/window/win32/icon_calls.h"
 #include "app/window/win32/search_window.h"
 #include "include/kestrion.h"
@@ -60,6 +62,11 @@ void onCreate(SearchWindow& w, HWND window) {
     refreshScopeLabel(w);
     applyCommandLineOptions(w);
     addTrayIcon(w);
+    // A clash is told from the tray icon; without one it is told next time.
+    const HotkeyStart hotkey = startGlobalHotkey(window);
+    if (!hotkey.report.empty() && w.trayIconAdded && showTrayBalloon(w.trayIcon, hotkey.report)) {
+        markHotkeyClashReported();
+    }
     SetTimer(window, TIMER_INDEX_POLL, indexPollMs, nullptr);
     loadIndex(w);
     // The window starts hidden, so the sleep rule applies from the start.
@@ -67,8 +74,11 @@ void onCreate(SearchWindow& w, HWND window) {
 }
 
 void onDestroy(SearchWindow& w, HWND window) {
-    for (UINT_PTR timer : {TIMER_INDEX_POLL, TIMER_FOCUS_LIST, TIMER_SEARCH_PAUSE, TIMER_SLEEP}) KillTimer(window, timer);
+    for (UINT_PTR timer : {TIMER_INDEX_POLL, TIMER_FOCUS_LIST, TIMER_SEARCH_PAUSE, TIMER_SLEEP, TIMER_STATUS_NOTICE}) {
+        KillTimer(window, timer);
+    }
     zent_cancel_search();
+    stopGlobalHotkey(window);
     destroyPathPopup(w);
     // Workers check the handle before they post.
     w.window = nullptr;
@@ -110,6 +120,8 @@ void onCommand(SearchWindow& w, HWND window, int id, int code) {
         case IDC_SEARCH_BOX:
             if (code == EN_CHANGE) {
                 updateClearButton(w);
+                // The empty list shows the recent queries only while the box is empty.
+                InvalidateRect(w.resultList, nullptr, TRUE);
                 SetTimer(window, TIMER_SEARCH_PAUSE, searchPauseMs, nullptr);
             }
             return;
@@ -182,6 +194,11 @@ void onTimer(SearchWindow& w, HWND window, UINT_PTR timer) {
         case TIMER_SLEEP:
             sleepIndex(w);
             break;
+        case TIMER_STATUS_NOTICE:
+            KillTimer(window, TIMER_STATUS_NOTICE);
+            w.statusNotice.clear();
+            updateStatus(w, w.rows.size());
+            break;
         default:
             break;
     }
@@ -194,6 +211,13 @@ void onLeftButtonDown(SearchWindow& w, int x, int y) {
             return;
         }
     }
+}
+
+// The hotkey opens the popup ready to type over the last query; pressed
+// again while the popup is in front, it hides it as the tray icon does.
+void onGlobalHotkey(SearchWindow& w, HWND window) {
+    if (IsWindowVisible(window) && GetForegroundWindow() == window) hidePopup(w);
+    else showPopup(w);
 }
 
 void onDpiChanged(SearchWindow& w, HWND window, WPARAM wParam, LPARAM lParam) {
@@ -297,6 +321,9 @@ LRESULT CALLBACK searchWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
             return 0;
         case WM_TRAY_CALLBACK:
             return onTrayEvent(w, lParam);
+        case WM_HOTKEY:
+            if (wParam == globalHotkeyId) onGlobalHotkey(w, window);
+            return 0;
         case WM_INDEX_STATE:
             onIndexState(w);
             return 0;
