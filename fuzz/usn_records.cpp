@@ -5,6 +5,7 @@
 // at their records). When the batch keeps names unique within each folder, as
 // NTFS does, folder records also stand at the paths their links give; a name
 // no path can carry (a backslash, a NUL, a lone surrogate) takes its item out.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
@@ -83,8 +84,11 @@ bool namesStayUnique(const FileIndex& base, const std::vector<UsnChange>& batch)
 }
 
 void checkIndex(const InstalledIndex& installed, bool uniqueNames) {
+    // Every entry is one of its reference's positions (a file with several
+    // names has several).
     for (size_t i = 0; i < entryCount(installed); ++i) {
-        if (positionOf(installed, installed.fileReference[i]) != i) std::abort();
+        const std::vector<uint32_t> positions = positionsOf(installed, installed.fileReference[i]);
+        if (std::find(positions.begin(), positions.end(), i) == positions.end()) std::abort();
     }
     if (!uniqueNames) return;
     ReferenceMap<std::u16string> memo;
