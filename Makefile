@@ -36,9 +36,11 @@ dist: build-windows
 # Native suite under ASan+UBSan, Windows suite under Wine; first every fuzz
 # target briefly (test-fuzz).
 test: build build-asan test-fuzz
-	@scripts/run-tests linux-asan
+# The native suite under ThreadSanitizer too: races show only there.
+test: build-tsan
+	@scripts/run-tests linux-asan linux-tsan
 
-# Native suite under ThreadSanitizer.
+# Native suite under ThreadSanitizer alone.
 test-tsan: build-tsan
 	ctest --preset linux-tsan -j 2
 

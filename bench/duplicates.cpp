@@ -28,6 +28,7 @@
 #include "engine/core/index_install.h"
 #include "engine/core/index_views.h"
 #include "include/kestrion.h"
+#include "platform/posix/drive_map.h"
 
 namespace fs = std::filesystem;
 
@@ -132,6 +133,7 @@ void installTree(const fs::path& root) {
     treeRoot() = root;
     const std::string mapping = "B=" + root.string();
     setenv("KESTRION_DRIVES", mapping.c_str(), 1);
+    reloadDriveMap();
     std::vector<FileRecord> records;
     uint64_t reference = 1;
     const size_t rootLength = root.string().size() + 1;

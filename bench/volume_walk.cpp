@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/indexing/volume_walk.h"
+#include "platform/posix/drive_map.h"
 
 namespace {
 
@@ -14,6 +15,7 @@ void mapWalkDrive() {
     const char* root = std::getenv("KESTRION_BENCH_WALK");
     const std::string drives = std::string("C=/;W=") + (root ? root : "/usr");
     setenv("KESTRION_DRIVES", drives.c_str(), 1);
+    reloadDriveMap();
 }
 
 void walkTree(benchmark::State& state) {

@@ -186,6 +186,7 @@ void follow(const std::shared_ptr<LiveSession>& session, const std::u16string& r
 }
 
 void runFolderMonitor(std::shared_ptr<LiveSession> session, std::u16string root, bool reconcileFirst) {
+    const MonitorRunning running;
     bool catchingUp = reconcileFirst;
     try {
         follow(session, root, catchingUp);
@@ -202,9 +203,11 @@ void setReconcileScannedHookForTesting(ReconcileScannedHook hook) { scannedHook(
 
 void startFolderMonitor(std::shared_ptr<LiveSession> session, std::u16string root, bool reconcileFirst) {
     if (reconcileFirst) session->catchingUp.fetch_add(1);
+    monitorStarting();
     try {
         std::thread(runFolderMonitor, session, std::move(root), reconcileFirst).detach();
     } catch (...) {
+        const MonitorRunning never;
         if (reconcileFirst) finishCatchingUp(*session);
     }
 }

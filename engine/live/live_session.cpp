@@ -19,7 +19,18 @@ std::atomic<int64_t>& saveIntervalMs() {
     return interval;
 }
 
+std::atomic<int>& runningMonitors() {
+    static std::atomic<int> count{0};
+    return count;
+}
+
 }  // namespace
+
+void monitorStarting() { runningMonitors().fetch_add(1); }
+
+MonitorRunning::~MonitorRunning() { runningMonitors().fetch_sub(1); }
+
+int runningLiveMonitors() { return runningMonitors().load(); }
 
 std::shared_ptr<LiveSession> beginLiveSession(char16_t driveLetter, bool includeDirectories, bool allDrives) {
     auto session = std::make_shared<LiveSession>();

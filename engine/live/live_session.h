@@ -81,3 +81,17 @@ void setLiveSaveInterval(std::chrono::milliseconds interval);
 // A walked drive finished reconciling after a load: the last one to finish
 // ends the "indexing with a cache installed" state.
 void finishCatchingUp(LiveSession& session);
+
+// Monitor threads, superseded ones included, counted from just before their
+// start until their body returns: nothing waits for them, but a test must not
+// change what they read (the environment, its folders) while one runs.
+void monitorStarting();
+// At the top of a monitor thread's body; also undoes monitorStarting when
+// the thread could not start.
+struct MonitorRunning {
+    MonitorRunning() = default;
+    MonitorRunning(const MonitorRunning&) = delete;
+    MonitorRunning& operator=(const MonitorRunning&) = delete;
+    ~MonitorRunning();
+};
+int runningLiveMonitors();

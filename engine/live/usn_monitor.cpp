@@ -174,6 +174,7 @@ void monitor(char16_t driveLetter, uint64_t journalId, int64_t startUsn, const W
 
 void runMonitor(char16_t driveLetter, uint64_t journalId, int64_t startUsn, WorkTicket ticket,
                 std::shared_ptr<LiveSession> session, FollowedDrive* followed) {
+    const MonitorRunning running;
     try {
         monitor(driveLetter, journalId, startUsn, ticket, session, followed);
     } catch (...) {
@@ -187,25 +188,30 @@ void runMonitor(char16_t driveLetter, uint64_t journalId, int64_t startUsn, Work
 void startLiveUpdates(char16_t driveLetter, uint64_t journalId, int64_t nextUsn) {
     if (journalId == 0 || nextUsn <= 0) return;
     const WorkTicket ticket = liveTicket(engineState().liveGeneration.fetch_add(1) + 1);
+    monitorStarting();
     try {
         std::thread(liveMonitorThread, driveLetter, journalId, nextUsn, ticket).detach();
     } catch (...) {
         // No thread: the index stays searchable, only not kept current.
+        const MonitorRunning never;
     }
 }
 
 bool startJournalMonitor(const std::shared_ptr<LiveSession>& session, FollowedDrive& drive, int64_t nextUsn) {
     if (drive.journalId == 0 || nextUsn <= 0) return false;
     drive.appliedUsn = nextUsn;
+    monitorStarting();
     try {
         // The session owns drive and outlives the thread, which holds it.
         std::thread(runMonitor, drive.letter, drive.journalId, nextUsn, session->ticket, session, &drive).detach();
     } catch (...) {
+        const MonitorRunning never;
     }
     return true;
 }
 
 void liveMonitorThread(char16_t driveLetter, uint64_t journalId, int64_t startUsn, WorkTicket ticket) {
+    const MonitorRunning running;
     try {
         monitor(driveLetter, journalId, startUsn, ticket, nullptr, nullptr);
     } catch (...) {

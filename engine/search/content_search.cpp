@@ -219,12 +219,12 @@ struct Decoders {
     }
 };
 
-// One 256 KiB chunk buffer per thread, kept for its life, with room in front
-// for the bytes carried from the chunk before.
 struct ChunkBuffer {
     std::vector<unsigned char> bytes;
 };
 
+// One 256 KiB chunk buffer per thread, kept for its life, with room in front
+// for the bytes carried from the chunk before.
 unsigned char* chunkBuffer(size_t room) {
     std::vector<unsigned char>& buffer = perThread<ChunkBuffer>().bytes;
     if (buffer.size() < room + contentChunkBytes) buffer.resize(room + contentChunkBytes);

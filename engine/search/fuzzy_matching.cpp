@@ -97,14 +97,14 @@ uint32_t wordDistance(const PatternMasks& masks, size_t patternSize, std::u16str
     return distance > limit ? limit + 1 : static_cast<uint32_t>(distance);
 }
 
-// The classic table restricted to the cells within limit of its diagonal
-// (the others exceed limit anyway), for texts both longer than a word.
-// Callers have rejected a length difference above limit.
 struct BandRows {
     std::vector<uint32_t> previous;
     std::vector<uint32_t> current;
 };
 
+// The classic table restricted to the cells within limit of its diagonal
+// (the others exceed limit anyway), for texts both longer than a word.
+// Callers have rejected a length difference above limit.
 uint32_t bandDistance(std::u16string_view a, std::u16string_view b, uint32_t limit) {
     const uint32_t over = limit + 1;
     BandRows& rows = perThread<BandRows>();

@@ -109,12 +109,12 @@ bool isWellFormed(std::u16string_view text) {
     return true;
 }
 
-// Names from the file system may hold lone surrogates, which PCRE2 must never
-// see with its UTF check off: they become U+FFFD, one unit for one unit.
 struct RepairedText {
     std::u16string text;
 };
 
+// Names from the file system may hold lone surrogates, which PCRE2 must never
+// see with its UTF check off: they become U+FFFD, one unit for one unit.
 std::u16string_view wellFormed(std::u16string_view text) {
     if (isWellFormed(text)) return text;
     std::u16string& repaired = perThread<RepairedText>().text;

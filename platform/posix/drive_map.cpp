@@ -13,9 +13,9 @@
 
 namespace {
 
-std::vector<MappedDrive> parsedDriveMap() {
+std::string settingInEnvironment() {
     const char* setting = std::getenv("KESTRION_DRIVES");
-    return parseDriveSetting(setting ? setting : "");
+    return setting ? setting : "";
 }
 
 // The real folder behind a mapped one, so that a letter mapped to a link
@@ -28,26 +28,40 @@ std::string resolvedFolder(const std::string& folder) {
     return resolved;
 }
 
+// The setting as last read, and its folders once all are resolved. Never
+// destroyed: detached watcher threads may still translate paths while the
+// process exits.
+struct DriveMapMemo {
+    std::mutex lock;
+    bool read = false;
+    std::string setting;
+    std::vector<MappedDrive> drives;
+    bool resolved = false;
+};
+
+DriveMapMemo& driveMapMemo() {
+    static DriveMapMemo& memo = *new DriveMapMemo();
+    return memo;
+}
+
 }  // namespace
 
 std::vector<MappedDrive> driveMap() {
-    // Resolved once per setting: every path translation asks for the map.
-    // Never destroyed: detached watcher threads may still translate paths
-    // while the process exits.
-    struct ResolvedMap {
-        std::mutex lock;
-        std::string setting;
-        std::vector<MappedDrive> drives;
-        bool valid = false;
-    };
-    static ResolvedMap& memo = *new ResolvedMap();
-    const char* setting = std::getenv("KESTRION_DRIVES");
-    const std::string text = setting ? setting : "";
+    // Every path translation asks for the map, on any thread: the environment
+    // is read once (another thread may be changing it), the folders resolved
+    // once per setting.
+    DriveMapMemo& memo = driveMapMemo();
+    std::string setting;
     {
         std::lock_guard<std::mutex> guard(memo.lock);
-        if (memo.valid && memo.setting == text) return memo.drives;
+        if (!memo.read) {
+            memo.setting = settingInEnvironment();
+            memo.read = true;
+        }
+        if (memo.resolved) return memo.drives;
+        setting = memo.setting;
     }
-    std::vector<MappedDrive> drives = parsedDriveMap();
+    std::vector<MappedDrive> drives = parseDriveSetting(setting);
     bool complete = true;
     for (MappedDrive& drive : drives) {
         std::string resolved = resolvedFolder(drive.folder);
@@ -56,11 +70,22 @@ std::vector<MappedDrive> driveMap() {
     }
     if (complete) {
         std::lock_guard<std::mutex> guard(memo.lock);
-        memo.setting = text;
-        memo.drives = drives;
-        memo.valid = true;
+        if (memo.setting == setting) {
+            memo.drives = drives;
+            memo.resolved = true;
+        }
     }
     return drives;
+}
+
+void reloadDriveMap() {
+    std::string setting = settingInEnvironment();
+    DriveMapMemo& memo = driveMapMemo();
+    std::lock_guard<std::mutex> guard(memo.lock);
+    memo.setting = std::move(setting);
+    memo.read = true;
+    memo.drives.clear();
+    memo.resolved = false;
 }
 
 std::string driveIdentity(char16_t letter, bool allDrives) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "base/utf_text.h"
+#include "platform/posix/drive_map.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ void setEnvironmentVariable(std::u16string_view name, std::optional<std::u16stri
     const std::string key = wideToUtf8(name);
     if (value) setenv(key.c_str(), wideToUtf8(*value).c_str(), 1);
     else unsetenv(key.c_str());
+    if (key == "KESTRION_DRIVES") reloadDriveMap();
 }
 
 std::optional<std::filesystem::path> executablePath() {

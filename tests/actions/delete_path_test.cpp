@@ -21,6 +21,8 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+#else
+#include "platform/posix/drive_map.h"
 #endif
 
 namespace fs = std::filesystem;
@@ -123,6 +125,7 @@ TEST_F(DeletePath, ALockedItemFailsWithItsMessageAndKeepsItsRecord) {
     // The kernel refuses to unlink its own files, even for root.
     TempTree proc(u'P');
     setenv("KESTRION_DRIVES", "P=/proc/self", 1);
+    reloadDriveMap();
     install({record(9, u"P:\\status")});
     const std::string path = "P:\\status";
 #endif

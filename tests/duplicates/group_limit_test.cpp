@@ -13,15 +13,25 @@
 
 namespace {
 
-std::set<std::string>& opened() {
-    static std::set<std::string> names;
-    return names;
-}
+// Every worker of the scan calls the open hook, several at once.
+struct OpenedFiles {
+    std::mutex lock;
+    std::set<std::string> names;
 
-// The hook runs on every hashing worker at once.
-std::mutex& openedLock() {
-    static std::mutex lock;
-    return lock;
+    void add(std::u16string_view path) {
+        std::string name = wideToUtf8(path);
+        std::lock_guard guard(lock);
+        names.insert(std::move(name));
+    }
+    size_t count(const std::u16string& path) {
+        std::lock_guard guard(lock);
+        return names.count(wideToUtf8(path));
+    }
+};
+
+OpenedFiles& opened() {
+    static OpenedFiles files;
+    return files;
 }
 
 std::vector<DuplicateGroup> scan(uint32_t maxGroups) {
@@ -73,15 +83,12 @@ TEST(GroupLimit, KeepsTheGroupsThatFreeTheMost) {
 
     // One group wanted: once a pair freeing 1000 bytes is kept, the classes
     // that free 100 or 50 at most are never opened.
-    opened().clear();
-    setReaderOpenHookForTesting([](std::u16string_view path) {
-        std::lock_guard<std::mutex> guard(openedLock());
-        opened().insert(wideToUtf8(path));
-    });
+    opened().names.clear();
+    setReaderOpenHookForTesting([](std::u16string_view path) { opened().add(path); });
     scan(1);
     setReaderOpenHookForTesting(nullptr);
-    for (const char* name : {"pair50-0", "pair100-0"}) EXPECT_EQ(opened().count(wideToUtf8(tree.path(name))), 0u) << name;
-    EXPECT_EQ(opened().count(wideToUtf8(tree.path("pair1000-0"))), 1u);
+    for (const char* name : {"pair50-0", "pair100-0"}) EXPECT_EQ(opened().count(tree.path(name)), 0u) << name;
+    EXPECT_EQ(opened().count(tree.path("pair1000-0")), 1u);
 }
 
 }  // namespace

@@ -32,6 +32,7 @@ protected:
         std::ofstream(root / "tree" / "notes.md") << "n";
         useCacheBase(root / "cache");
         drive = std::string(1, driveForFolder(root / "tree")) + ":";
+        ASSERT_NE(drive, "?:");
     }
 
     void TearDown() override {
@@ -41,14 +42,13 @@ protected:
         fs::remove_all(root, ignored);
     }
 
+    // However long a loaded machine takes: the test's own timeout ends a hang.
     bool waitUntilReady() {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (std::chrono::steady_clock::now() < deadline) {
+        for (;;) {
             if (!engine.isIndexing() && engine.isIndexReady()) return true;
             if (!engine.isIndexing() && std::strlen(engine.lastError()) != 0) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        return false;
     }
 };
 
@@ -122,7 +122,8 @@ TEST_F(IndexingHost, DrivesJsonListsTheFoldersDrive) {
     ASSERT_NE(drives, nullptr);
     const std::string json = drives;
     engine.freeString(drives);
-    const std::string object = "{\"letter\":\"" + drive.substr(0, 1) + "\",\"path\":\"" + drive + "\\\\\"";
+    const std::string letter(1, listedDriveOf(root / "tree"));
+    const std::string object = "{\"letter\":\"" + letter + "\",\"path\":\"" + letter + ":\\\\\"";
     EXPECT_NE(json.find(object), std::string::npos) << json;
 }
 

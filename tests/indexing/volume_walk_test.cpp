@@ -21,6 +21,8 @@
 
 #if !defined(_WIN32)
 #include <sys/fsuid.h>
+
+#include "platform/posix/drive_map.h"
 #endif
 
 namespace fs = std::filesystem;
@@ -309,6 +311,7 @@ TEST(VolumeWalk, DoesNotEnterVirtualFileSystems) {
     TempTree tree;
     // The tree itself is the mount here: /proc behind drive V.
     setenv("KESTRION_DRIVES", "C=/;V=/proc", 1);
+    reloadDriveMap();
     FileIndex index;
     bool cancelled = false;
     std::string error;

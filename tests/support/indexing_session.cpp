@@ -7,16 +7,22 @@
 #include "engine/core/engine_state.h"
 #include "engine/core/index_views.h"
 #include "engine/indexing/indexing_job.h"
+#include "engine/live/live_session.h"
 #include "include/kestrion.h"
 #include "tests/support/eventually.h"
 
 IndexingSession::~IndexingSession() {
     zent_unload_index();
-    indexingThreadsEnded();
+    backgroundThreadsEnded();
 }
 
 bool indexingThreadsEnded() {
     return eventually([] { return runningIndexingJobs() == 0; }, std::chrono::milliseconds(30000));
+}
+
+bool backgroundThreadsEnded() {
+    return eventually([] { return runningIndexingJobs() == 0 && runningLiveMonitors() == 0; },
+                      std::chrono::milliseconds(30000));
 }
 
 std::vector<std::u16string> installedPaths() {

@@ -12,7 +12,8 @@
 class IndexingSession {
 public:
     IndexingSession() = default;
-    // Unloads the index and waits until every indexing thread has ended.
+    // Unloads the index and waits until every indexing and monitor thread
+    // has ended, so that none outlives the test.
     ~IndexingSession();
     IndexingSession(const IndexingSession&) = delete;
     IndexingSession& operator=(const IndexingSession&) = delete;
@@ -22,6 +23,9 @@ public:
 
 // Until no indexing thread runs (superseded ones included).
 bool indexingThreadsEnded();
+// Until neither an indexing thread nor a live monitor runs: before a test
+// changes what they read (the drive map, the folders, the environment).
+bool backgroundThreadsEnded();
 std::vector<std::u16string> installedPaths();
 bool isInstalled(const std::u16string& path);
 // Whether a built or cached index has a record of path.

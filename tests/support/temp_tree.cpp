@@ -6,6 +6,9 @@
 #include <random>
 
 #include "base/utf_text.h"
+#if !defined(_WIN32)
+#include "platform/posix/drive_map.h"
+#endif
 
 namespace fs = std::filesystem;
 
@@ -29,6 +32,7 @@ void setDrives(const std::string& value, bool present) {
 #else
     if (present) setenv("KESTRION_DRIVES", value.c_str(), 1);
     else unsetenv("KESTRION_DRIVES");
+    reloadDriveMap();
 #endif
 }
 

@@ -10,4 +10,6 @@ char driveForFolder(const std::filesystem::path& folder) {
 
 void releaseDrive() { unsetenv("KESTRION_DRIVES"); }
 
+char listedDriveOf(const std::filesystem::path&) { return 'K'; }
+
 void useCacheBase(const std::filesystem::path& folder) { setenv("XDG_CACHE_HOME", folder.c_str(), 1); }

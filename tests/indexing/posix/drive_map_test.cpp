@@ -6,6 +6,8 @@
 #include <string>
 
 #include "include/kestrion.h"
+#include "platform/native_path.h"
+#include "platform/posix/drive_map.h"
 #include "tests/support/cache_folder.h"
 #include "tests/support/indexing_session.h"
 #include "tests/support/temp_tree.h"
@@ -44,6 +46,8 @@ TEST(DriveMap, CacheOfOneFolderIsNeverInstalledForAnother) {
     first.writeFile("old-only.txt");
     build("W");
     ASSERT_TRUE(zent_unload_index());
+    // The build's folder monitor ends before the letter moves under it.
+    ASSERT_TRUE(backgroundThreadsEnded());
     {
         TempTree second(u'W');  // the letter now maps here
         second.writeFile("new-only.txt");
@@ -52,11 +56,24 @@ TEST(DriveMap, CacheOfOneFolderIsNeverInstalledForAnother) {
         EXPECT_FALSE(isInstalled(u"W:\\old-only.txt"));
         EXPECT_TRUE(isInstalled(u"W:\\new-only.txt"));
         ASSERT_TRUE(zent_unload_index());
+        ASSERT_TRUE(backgroundThreadsEnded());
     }
     // Mapped back, the first folder's own cache serves again.
     EXPECT_TRUE(zent_load_cached_index("W", true, false));
     EXPECT_TRUE(isInstalled(u"W:\\old-only.txt"));
     EXPECT_FALSE(isInstalled(u"W:\\new-only.txt"));
+}
+
+// Engine threads translate paths while the host's own thread may change its
+// environment: the variable is read when asked to, never per path.
+TEST(DriveMap, TheVariableIsReadOnceNotPerPath) {
+    TempTree tree(u'Y');
+    const NativePath mapped = toNativePath(u"Y:\\a");
+    ASSERT_EQ(mapped, tree.nativePath("a").string());
+    setenv("KESTRION_DRIVES", "C=/;Y=/nowhere/kestrion", 1);
+    EXPECT_EQ(toNativePath(u"Y:\\a"), mapped);
+    reloadDriveMap();
+    EXPECT_EQ(toNativePath(u"Y:\\a"), "/nowhere/kestrion/a");
 }
 
 }  // namespace

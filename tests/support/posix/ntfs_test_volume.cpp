@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "engine/index/file_time.h"
+#include "platform/posix/drive_map.h"
 
 namespace fs = std::filesystem;
 
@@ -94,9 +95,11 @@ ScopedNtfsDrive::ScopedNtfsDrive(char16_t letter, const fs::path& image) {
     value += static_cast<char>(letter);
     value += "=ntfs:" + image.string();
     setenv("KESTRION_DRIVES", value.c_str(), 1);
+    reloadDriveMap();
 }
 
 ScopedNtfsDrive::~ScopedNtfsDrive() {
     if (hadPrevious_) setenv("KESTRION_DRIVES", previous_.c_str(), 1);
     else unsetenv("KESTRION_DRIVES");
+    reloadDriveMap();
 }
