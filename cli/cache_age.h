@@ -1,7 +1,7 @@
 // How old the engine's cache file of a request is, for a one-shot search
-// that answers from it. The host finds the file where the README says the
-// engine keeps it (the per-user cache folder + Kestrion/Cache, on Linux in
-// one of its drive-<hash> subfolders).
+// that answers from it. The host finds the file where docs/internals.md says
+// the engine keeps it (the per-user cache folder + Kestrion/Cache, on Linux
+// in one of its drive-<hash> subfolders).
 #pragma once
 
 #include <filesystem>

@@ -141,7 +141,7 @@ bool categoryMaskOf(const std::vector<std::string>& names, uint32_t& mask) {
     return true;
 }
 
-int runIndex(const IndexRequest& request) {
+int runIndex(const IndexRequest& request, bool quiet) {
     const auto start = std::chrono::steady_clock::now();
     if (!driveIsMapped(request) || !rebuildIndex(request)) return 1;
     // A drive that could not be read keeps its last index; that is no index made now.
@@ -153,7 +153,8 @@ int runIndex(const IndexRequest& request) {
     char line[96];
     std::snprintf(line, sizeof line, "Indexed %lld records in %.2f s\n",
                   static_cast<long long>(zent_indexed_file_count()), seconds);
-    std::cout << line;
+    std::cout << line << std::flush;
+    if (const std::string notice = engineError(""); !quiet && isNamesLeftOutNotice(notice)) std::cerr << notice << '\n';
     return 0;
 }
 

@@ -44,7 +44,7 @@ const char* queryLanguageHelp();
 
 int runInteractive(const SearchOptions& options);
 int runSearch(const SearchOptions& options, const std::string& query);
-int runIndex(const IndexRequest& request);
+int runIndex(const IndexRequest& request, bool quiet);
 int runDuplicates(const DuplicateOptions& options);
 int runDrives(bool json);
 int runScanMft(const std::string& letter);

@@ -47,11 +47,13 @@ void unloadAndSave() {
     if (const char* failure = zent_last_error(); failure != nullptr && *failure != '\0') reportError(failure);
 }
 
+bool isNamesLeftOutNotice(const std::string& text) { return text.rfind("Left out ", 0) == 0; }
+
 std::string indexFailure() {
     const char* text = zent_last_error();
     if (text == nullptr || *text == '\0') return {};
     const std::string error(text);
-    return error.rfind("Live updates", 0) == 0 ? std::string() : error;
+    return error.rfind("Live updates", 0) == 0 || isNamesLeftOutNotice(error) ? std::string() : error;
 }
 
 std::string engineError(const char* fallback) {

@@ -32,6 +32,10 @@ bool rebuildIndex(const IndexRequest& request);
 // updates follow the drive, which a one-shot command does not need.
 std::string indexFailure();
 
+// Whether an engine text is the notice of names a path cannot carry, which
+// leaves the index whole otherwise.
+bool isNamesLeftOutNotice(const std::string& text);
+
 // Unloads the index, which saves what the session followed; a save that
 // failed is the engine's last error after it, said on stderr.
 void unloadAndSave();

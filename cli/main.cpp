@@ -218,7 +218,7 @@ std::optional<int> parseArguments(CLI::App& app, Invocation& in, int argc, char*
 }
 
 int runInvocation(Invocation& in) {
-    if (*in.index) return runIndex(in.scope);
+    if (*in.index) return runIndex(in.scope, in.quiet);
     if (*in.search) return runSearch(in.searchOptions, joined(in.queryWords, " "));
     if (*in.duplicates) return runDuplicates(in.duplicateOptions);
     if (*in.drives) return runDrives(in.drivesJson);

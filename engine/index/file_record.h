@@ -57,4 +57,7 @@ struct FileIndex {
     bool includeDirectories = false;
     bool allDrives = false;
     std::u16string driveLetter;
+    // Names the walk left out because a path cannot carry them (their subtrees
+    // are not counted); told after indexing, never cached.
+    size_t namesLeftOut = 0;
 };

@@ -104,6 +104,13 @@ void publishFailure(const IndexingJob& job, const std::string& error) {
     state.indexing = false;
 }
 
+// A notice rather than a failure: the index is whole apart from those names.
+std::string namesLeftOutNotice(size_t count) {
+    if (count == 0) return {};
+    return "Left out " + std::to_string(count) + (count == 1 ? " name" : " names") +
+           " a path cannot carry (see README: Names left out).";
+}
+
 void runSingleDrive(const IndexingJob& job) {
     FileIndex built;
     bool cancelled = false;
@@ -116,12 +123,13 @@ void runSingleDrive(const IndexingJob& job) {
         return;
     }
     const int64_t recordCount = static_cast<int64_t>(built.records.size());
+    const size_t namesLeftOut = built.namesLeftOut;
     const std::vector<IndexedDrive> drives{indexedDriveOf(job.driveLetter, built)};
     InstalledIndex store = storeOf(std::move(built));
     if (!installIfCurrent(job, [&](InstalledIndex& index) { installStore(index, store); })) return;
     store = InstalledIndex();  // the replaced index, freed after the lock
     const std::string saveFailure = saveCache(job, drives);
-    publishSuccess(job, recordCount, drives, saveFailure);
+    publishSuccess(job, recordCount, drives, saveFailure.empty() ? namesLeftOutNotice(namesLeftOut) : saveFailure);
 }
 
 // A drive that could not be read keeps the rows the installed index (the
@@ -156,6 +164,7 @@ void runAllDrives(const IndexingJob& job) {
     accumulated.records.reserve(accumulatedReserve);
     std::string summary;
     std::string offline;
+    size_t namesLeftOut = 0;
     for (char16_t letter : letters) {
         if (!current(job)) return;
         FileIndex built;
@@ -166,6 +175,7 @@ void runAllDrives(const IndexingJob& job) {
         if (ok) {
             drives.push_back(indexedDriveOf(letter, built));
             followed.push_back(drives.back());
+            namesLeftOut += built.namesLeftOut;
             appendTaggedDrive(accumulated, std::move(built), letter);
             engineState().indexedFileCount = static_cast<int64_t>(accumulated.records.size());
         } else if (job.cacheInstalled) {
@@ -189,7 +199,9 @@ void runAllDrives(const IndexingJob& job) {
     }
     store = InstalledIndex();  // the replaced index, freed after the lock
     const std::string saveFailure = saveCache(job, drives);
-    publishSuccess(job, recordCount, followed, saveFailure.empty() ? offline : saveFailure);
+    std::string notice = !saveFailure.empty() ? saveFailure : offline;
+    if (notice.empty()) notice = namesLeftOutNotice(namesLeftOut);
+    publishSuccess(job, recordCount, followed, notice);
 }
 
 void runJobThread(IndexingJob job) {

@@ -48,6 +48,7 @@ bool indexFolderWalk(std::u16string_view rootPath, FileIndex& index, bool includ
     folders.reserve(8192);
     folders.emplace_back(rootPath);
 
+    size_t namesLeftOut = 0;
     FolderListing listing(true);
     std::u16string path;  // folder, separator, entry name: rebuilt per entry in one buffer
     FolderEntry entry;
@@ -88,10 +89,12 @@ bool indexFolderWalk(std::u16string_view rootPath, FileIndex& index, bool includ
             }
             if (records.size() % 4096 == 0) ticket.reportProgress(static_cast<int64_t>(records.size()));
         }
+        namesLeftOut += listing.leftOut();
         listing.close();
     }
 
     index.records = std::move(records);
     index.rootPath = rootPath;
+    index.namesLeftOut = namesLeftOut;
     return true;
 }

@@ -226,9 +226,27 @@ TEST_F(KestrionCli, IndexReportsRecordsAndTheCacheServesTheNextRun) {
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_THAT(result.out, ::testing::MatchesRegex("Indexed [1-9][0-9]* records in [0-9]+\\.[0-9]{2} s\n"))
         << result.out;
+    EXPECT_EQ(result.err, "");
     result = run({"search", "--drive", "T", "three"});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_NE(result.out.find("three.txt"), std::string::npos) << result.out;
+}
+
+// A folder left out counts once: nothing below it is walked.
+TEST_F(KestrionCli, IndexSaysHowManyNamesItLeftOut) {
+    tree.writeFile("kept.txt");
+    const std::string root = tree.nativePath().string();
+    fs::create_directory(root + "/bad\xfe");
+    for (const std::string name : {"bad\xfe/inner.txt", "docs\\thesis.txt", "photo\xff.jpg"}) {
+        std::ofstream(root + "/" + name) << "x";
+    }
+    Outcome result = run({"index", "--drive", "T"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out.rfind("Indexed ", 0), 0u) << result.out;
+    EXPECT_EQ(result.err, "Left out 3 names a path cannot carry (see README: Names left out).\n");
+    result = run({"index", "--drive", "T", "-q"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
 }
 
 TEST_F(KestrionCli, DuplicatesReportOneGroupForTwoCopies) {
