@@ -9,6 +9,7 @@
 
 #include "cli/commands.h"
 #include "cli/console.h"
+#include "cli/exclusions_command.h"
 #include "cli/host_text.h"
 #include "cli/service.h"
 #include "include/kestrion.h"
@@ -65,6 +66,10 @@ struct Invocation {
     CLI::App* remove = nullptr;
     DeleteOptions deleteOptions;
     CLI::App* serve = nullptr;
+    CLI::App* exclusions = nullptr;
+    CLI::App* exclusionsAdd = nullptr;
+    CLI::App* exclusionsRemove = nullptr;
+    ExclusionsOptions exclusionsOptions;
 };
 
 void addProgramOptions(CLI::App& app, Invocation& in) {
@@ -167,6 +172,22 @@ void addServeCommand(CLI::App& app, Invocation& in) {
                  "$XDG_RUNTIME_DIR/kestrion (Linux; started by the user unit kestrion.service)");
 }
 
+void addExclusionsCommand(CLI::App& app, Invocation& in) {
+    std::vector<std::string>& patterns = in.exclusionsOptions.patterns;
+    in.exclusions = app.add_subcommand(
+        "exclusions", "List the folders and names left out of the index (exclusions.txt in the cache folder)");
+    in.exclusions->require_subcommand(0, 1);
+    in.exclusions->add_subcommand("list", "List the patterns (the default)");
+    const auto pattern = CLI::Validator(
+        [](const std::string& text) { return exclusionPatternProblem(text); }, "PATTERN");
+    in.exclusionsAdd = in.exclusions->add_subcommand(
+        "add", "Leave these out of the index (a path, or a name with * and ?), then load the index with them");
+    in.exclusionsAdd->add_option("patterns", patterns, "node_modules, *.tmp, D:\\Backup ...")->required()->check(pattern);
+    in.exclusionsRemove = in.exclusions->add_subcommand(
+        "remove", "Take these out of the list, then index afresh so their entries come back");
+    in.exclusionsRemove->add_option("patterns", patterns, "Patterns as listed")->required()->check(pattern);
+}
+
 std::string joined(const std::vector<std::string>& words, const char* separator) {
     std::string text;
     for (const std::string& word : words) text += (text.empty() ? "" : separator) + word;
@@ -184,6 +205,9 @@ void distribute(Invocation& in) {
     search.engine.extensions = joined(in.extensions, ";");
     search.engine.details = search.details;
     in.duplicateOptions.index = in.scope;
+    in.exclusionsOptions.index = in.scope;
+    in.exclusionsOptions.quiet = in.quiet;
+    in.exclusionsOptions.action = *in.exclusionsAdd ? "add" : *in.exclusionsRemove ? "remove" : "list";
 }
 
 bool hasFilter(const Invocation& in) {
@@ -225,6 +249,7 @@ int runInvocation(Invocation& in) {
     if (*in.scanMft) return runScanMft(in.mftLetter);
     if (*in.remove) return runDelete(in.deleteOptions);
     if (*in.serve) return runServe(in.scope, in.quiet);
+    if (*in.exclusions) return runExclusions(in.exclusionsOptions);
     return runInteractive(in.searchOptions);
 }
 
@@ -257,6 +282,7 @@ int main(int argc, char** argv) {
     addVolumeCommands(app, in);
     addDeleteCommand(app, in);
     addServeCommand(app, in);
+    addExclusionsCommand(app, in);
     if (const std::optional<int> code = parseArguments(app, in, argc, argv)) return *code;
     return runInvocation(in);
 }

@@ -1,7 +1,8 @@
 // The popup searching a drive of its own under Wine, through its own worker
 // and the engine: every row of a folder scope, a query's error shown with
-// its answer only, a rename that a later delete does not undo, and a folder
-// renamed in letter case alone on a journaled volume.
+// its answer only, an edited exclusions file applied as the popup shows, a
+// rename that a later delete does not undo, and a folder renamed in letter
+// case alone on a journaled volume.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -133,6 +134,27 @@ TEST_F(PopupSearchDrive, EveryRowOfTheFolderScope) {
     EXPECT_EQ(w_->rows.size(), 10u);
     search(L"ext:md");
     EXPECT_EQ(rowNames(*w_), std::vector<std::u16string>{u"notes.md"});
+}
+
+// An exclusions file changed since the tray menu opened it is applied as the
+// popup shows: the index reloads without the excluded folder's entries.
+TEST_F(PopupSearchDrive, AnEditedExclusionsFileAppliesWhenThePopupShows) {
+    tree_.writeFile("w/node_modules/lib.js");
+    tree_.writeFile("w/src/app.js");
+    scopeTo(u"Q:\\w");
+    search(L"js");
+    EXPECT_EQ(rowNames(*w_), (std::vector<std::u16string>{u"app.js", u"lib.js"}));
+
+    applyEditedExclusions(*w_);  // never opened: nothing to apply
+    EXPECT_FALSE(w_->engineIndexing);
+    cache_.writeFile("Kestrion/Cache/exclusions.txt", "# mine\r\nnode_modules\r\n");
+    w_->exclusionsOpened = true;
+    w_->exclusionsWriteTime = 0;  // the file did not exist when it was opened
+    applyEditedExclusions(*w_);
+    pumpMessages(60000, [&] { return w_->engineReady && !w_->engineIndexing && !w_->engineLoading; });
+    ASSERT_TRUE(w_->engineReady) << wideToUtf8(w_->engineError);
+    search(L"js");
+    EXPECT_EQ(rowNames(*w_), std::vector<std::u16string>{u"app.js"});
 }
 
 // With the box empty, the scope (or a category) lists what it selects, the

@@ -38,6 +38,7 @@ void showTrayMenu(SearchWindow& w) {
     // No address configured: nothing to open.
     const bool haveDonation = donationAddress[0] != L'\0';
     AppendMenuW(menu, MF_STRING | (haveDonation ? 0 : MF_GRAYED), IDM_DONATE, L"Donate");
+    AppendMenuW(menu, MF_STRING, IDM_EXCLUSIONS, L"Exclusions...");
     AppendMenuW(menu, MF_STRING, IDM_ABOUT, L"About");
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(menu, MF_STRING, IDM_EXIT, L"Exit");
@@ -180,6 +181,7 @@ Rect anchorRect(const SearchWindow& w) {
 void showPopup(SearchWindow& w) {
     if (!w.window) return;
     KillTimer(w.window, TIMER_SLEEP);
+    applyEditedExclusions(w);
     wakeIndex(w);
     const int margin = scaled(w, popupMarginDip);
     resetForShow(w.clicks);

@@ -55,6 +55,7 @@ constexpr int IDM_COPY_PATH = 40005;
 constexpr int IDM_RENAME = 40006;
 constexpr int IDM_DELETE = 40007;
 constexpr int IDM_START_WITH_WINDOWS = 40008;
+constexpr int IDM_EXCLUSIONS = 40009;
 
 // Timers.
 constexpr UINT_PTR TIMER_INDEX_POLL = 1;
@@ -119,6 +120,9 @@ struct SearchWindow {
     std::u16string statusNotice;  // a command's feedback, shown until its timer ends
     HWND pathPopup = nullptr;
     int relaunchAttempts = 0;
+    // exclusions.txt was opened for editing; its write time then.
+    bool exclusionsOpened = false;
+    uint64_t exclusionsWriteTime = 0;
 
     // Popup.
     NOTIFYICONDATAW trayIcon{};
@@ -223,6 +227,10 @@ void rebuildIndex(SearchWindow& w);
 void onIndexLoaded(SearchWindow& w, bool loaded, uint64_t operation);
 void postIndexState(SearchWindow& w);
 void destroyPathPopup(SearchWindow& w);
+// exclusions.txt in the user's editor (created with a comment header when
+// missing); when the popup next shows after it changed, the index reloads.
+void openExclusionsFile(SearchWindow& w);
+void applyEditedExclusions(SearchWindow& w);
 LRESULT CALLBACK scopeLabelProc(HWND label, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR data);
 
 // Search client.

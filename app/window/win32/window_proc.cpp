@@ -158,6 +158,9 @@ void onCommand(SearchWindow& w, HWND window, int id, int code) {
         case IDM_DONATE:
             openDonationPage();
             return;
+        case IDM_EXCLUSIONS:
+            openExclusionsFile(w);
+            return;
         case IDM_START_WITH_WINDOWS:
             toggleStartWithWindows(window);
             return;

@@ -812,4 +812,60 @@ TEST_F(KestrionCli, AFailedSaveFailsIndexOnStderr) {
     EXPECT_EQ(result.err.rfind("kestrion: The index could not be saved to ", 0), 0u) << result.err;
 }
 
+// exclusions lists, adds and removes lines of the file, keeps its comments
+// and order, refuses what cannot be one pattern without touching the file,
+// and loads the index after a change, so the next search leaves an added
+// folder's entries out and shows them again once it is removed.
+TEST_F(KestrionCli, ExclusionsEditTheFileAndTheNextSearchFollowsIt) {
+    tree.writeFile("node_modules/lib.js");
+    tree.writeFile("src/app.js");
+    const fs::path file = cache.nativePath("xdg") / "Kestrion" / "Cache" / "exclusions.txt";
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << "# mine\n*.tmp";
+    const std::string both = tree.nativePath("node_modules/lib.js").string() + "\n" +
+                             tree.nativePath("src/app.js").string() + "\n";
+    const std::string appOnly = tree.nativePath("src/app.js").string() + "\n";
+    struct Step {
+        std::vector<std::string> arguments;
+        int status;
+        std::string outStart;  // the start of stdout
+        std::string errPart;   // a part of stderr
+        std::string fileAfter;
+        std::string searchAfter;  // "js" on T, empty: not searched
+    };
+    const Step steps[] = {
+        {{"exclusions"}, 0, "*.tmp\n", "", "# mine\n*.tmp", ""},
+        {{"--drive", "T", "exclusions", "add", "node_modules"}, 0, "Added node_modules to " + file.string(), "",
+         "# mine\n*.tmp\nnode_modules\n", appOnly},
+        {{"--drive", "T", "exclusions", "add", "NODE_MODULES"}, 0, "", "already in", "# mine\n*.tmp\nnode_modules\n",
+         appOnly},
+        {{"exclusions", "list"}, 0, "*.tmp\nnode_modules\n", "", "# mine\n*.tmp\nnode_modules\n", ""},
+        {{"exclusions", "add", ""}, 2, "", "a pattern may not be empty", "# mine\n*.tmp\nnode_modules\n", ""},
+        {{"exclusions", "add", "ok", "a\nb"}, 2, "", "a pattern is one line", "# mine\n*.tmp\nnode_modules\n", ""},
+        {{"exclusions", "add", "#x"}, 2, "", "would be a comment", "# mine\n*.tmp\nnode_modules\n", ""},
+        {{"exclusions", "remove", "node_modules", "absent"}, 1, "", "absent (nothing was changed)",
+         "# mine\n*.tmp\nnode_modules\n", appOnly},
+        {{"--drive", "T", "exclusions", "remove", "Node_Modules"}, 0, "Removed node_modules from ", "",
+         "# mine\n*.tmp\n", both},
+    };
+    for (const Step& step : steps) {
+        const Outcome result = run(step.arguments);
+        SCOPED_TRACE(step.arguments.back());
+        EXPECT_EQ(result.status, step.status) << result.err;
+        EXPECT_EQ(result.out.substr(0, step.outStart.size()), step.outStart) << result.out;
+        EXPECT_NE(result.err.find(step.errPart), std::string::npos) << result.err;
+        if (step.status == 0 && step.arguments[0] == "--drive" && step.errPart.empty()) {
+            EXPECT_NE(result.out.find("T: with the change: "), std::string::npos) << result.out;
+        }
+        EXPECT_EQ(readAll(file), step.fileAfter);
+        if (!step.searchAfter.empty()) {
+            EXPECT_EQ(run({"search", "--drive", "T", "--sort", "path", "js"}).out, step.searchAfter);
+        }
+    }
+    // No temporary is left beside the file.
+    for (const fs::directory_entry& entry : fs::directory_iterator(file.parent_path())) {
+        EXPECT_EQ(entry.path().filename().string().find(".new-"), std::string::npos) << entry.path();
+    }
+}
+
 }  // namespace
