@@ -14,5 +14,7 @@ void takeAnswerError(QueryErrors& errors, std::u16string_view answerError) {
 
 std::u16string_view indexErrorOf(std::u16string_view engineError, const QueryErrors& errors) {
     if (!errors.last.empty() && engineError == errors.last) return {};
+    // How many names a finished walk left out is a note, not a failure.
+    if (engineError.starts_with(u"Left out ")) return {};
     return engineError;
 }

@@ -27,5 +27,6 @@ std::u16string queryErrorOf(size_t rowCount, std::u16string_view before, std::u1
 void takeAnswerError(QueryErrors& errors, std::u16string_view answerError);
 
 // The engine's error as an index error: nothing when it is the text a search
-// failed with, which that query's answer shows instead.
+// failed with, which that query's answer shows instead, or the note of how
+// many names an index left out.
 std::u16string_view indexErrorOf(std::u16string_view engineError, const QueryErrors& errors);

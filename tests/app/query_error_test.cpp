@@ -49,6 +49,7 @@ TEST(QueryError, ShownWithItsAnswerAndClearedByTheNext) {
     takeAnswerError(errors, queryErrorOf(4, invalid, invalid, errors.shown));
     EXPECT_EQ(status(invalid), u"Matches 4");
     EXPECT_EQ(status(live), u"Index error: Live updates stopped watching this drive's folders.");
+    EXPECT_EQ(status(u"Left out 3 names a path cannot carry (see README: Names left out)."), u"Matches 4");
     takeAnswerError(errors, u"");  // a cleared box
     EXPECT_EQ(status(u""), u"Matches 4");
 }
